@@ -1,0 +1,155 @@
+// The installer's spine: reads the options, opens the install database and the settings file,
+// runs the three screens in order and tears everything down again.
+#include "app/setup_main.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "app/sorted_dict.h"
+#include "app/tracked_alloc.h"
+#include "db/debug.h"
+#include "db/file_db.h"
+#include "platform/host.h"
+
+char source_folder[SETUP_PATH_SIZE];
+char destination_folder[SETUP_PATH_SIZE];
+int screen_status = SCREEN_RUNNING;
+int run_after_install = 0;
+
+namespace {
+
+const char SOURCE[] = "main";
+
+char g_database_name[SETUP_PATH_SIZE] = "install.dat";
+char g_settings_name[SETUP_PATH_SIZE] = "setup.ini";
+
+// Tracked adapters for the dictionary and the file database, so that their blocks are counted.
+void* main_alloc(size_t size) { return tracked_malloc(size, SOURCE, __LINE__); }
+void* main_realloc(void* block, size_t size) { return tracked_realloc(block, size, SOURCE, __LINE__); }
+void main_free(void* block) { tracked_free(block, SOURCE, __LINE__); }
+char* main_strdup(const char* text) { return tracked_strdup(text, SOURCE, __LINE__); }
+
+void copy_name(char* out, const char* text) { snprintf(out, SETUP_PATH_SIZE, "%s", text); }
+
+// Stand-ins for the screens until they exist: the panel reports that this build cannot
+// install interactively and quits the sequence.
+int install_panel_unavailable() {
+    system_message_box("The install panel is not part of this build yet.");
+    screen_status = SCREEN_QUIT;
+    return screen_status;
+}
+int installing_unavailable() {
+    screen_status = SCREEN_ADVANCE;
+    return screen_status;
+}
+int completion_unavailable() {
+    screen_status = SCREEN_ADVANCE;
+    return screen_status;
+}
+
+// Returns 1 when the options asked for help (after showing it), 0 otherwise.
+int parse_options(int count, char** vector) {
+    for (int i = 1; i < count; i++) {
+        const char* option = vector[i];
+        if (!option || (option[0] != '-' && option[0] != '/')) continue;
+        char letter = option[1];
+        if (letter == '?' || letter == 'h') {
+            show_usage(vector[0] ? vector[0] : "");
+            return 1;
+        }
+        if (letter == 'c' && option[2] == '=') {
+            copy_name(g_settings_name, option + 3);
+            debug_printf("Using script file '%s'\n", g_settings_name);
+        } else if (letter == 'd' && option[2] == '=') {
+            copy_name(g_database_name, option + 3);
+            debug_printf("Using database file '%s'\n", g_database_name);
+        }
+    }
+    return 0;
+}
+
+// Changes into the folder of the program file: argument 0 up to its last backslash.
+void enter_program_folder(const char* program_path) {
+    const char* last = program_path ? strrchr(program_path, '\\') : nullptr;
+    if (!last) return;
+    char folder[SETUP_PATH_SIZE];
+    size_t length = size_t(last - program_path) + 1;
+    if (length >= sizeof folder) return;
+    memcpy(folder, program_path, length);
+    folder[length] = 0;
+    host_set_cwd(folder);
+}
+
+} // namespace
+
+setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_unavailable, installing_unavailable,
+                                                  completion_unavailable};
+
+const char* setup_database_name() { return g_database_name; }
+const char* setup_settings_name() { return g_settings_name; }
+
+int system_message_box(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    int written = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    host_message_box("", text);
+    return written;
+}
+
+void show_usage(const char* program_path) {
+    const char* last = strrchr(program_path, '\\');
+    system_message_box("Run %s to install.", last ? last + 1 : program_path);
+}
+
+void run_install_stages() {
+    const char* background = "";
+    settings_get_string(setup_settings(), "Install", "Background", &background);
+    debug_printf("Loading install background, %s...\n", background);
+    int status = SCREEN_RUNNING;
+    for (setup_stage_fn stage : setup_stages) {
+        status = stage();
+        if (status == SCREEN_QUIT) return;
+    }
+    if (status == SCREEN_ADVANCE) run_after_install = 1;
+}
+
+void setup_shutdown() {
+    debug_printf("Cleaning up... ");
+    fdb_close_all();
+    debug_printf("done.\n");
+    free_setup_settings();
+    debug_printf("%d bytes of total memory still allocated.\n", tracked_total());
+}
+
+int setup_main(int argument_count, char** argument_vector) {
+    if (parse_options(argument_count, argument_vector)) return 0;
+
+    char saved_folder[SETUP_PATH_SIZE] = "";
+    host_get_cwd(saved_folder, sizeof saved_folder);
+    enter_program_folder(argument_count > 0 ? argument_vector[0] : nullptr);
+
+    dict_set_allocators(main_alloc, main_realloc, main_free);
+    fdb_set_allocator(main_alloc, main_strdup, main_free);
+    if (fdb_init(g_database_name, nullptr, nullptr) == FDB_NONE) {
+        system_message_box("Could not open database file '%s'!", g_database_name);
+        host_set_cwd(saved_folder);
+        return 0;
+    }
+    if (!load_setup_settings(g_settings_name)) {
+        system_message_box("Could not open settings file '%s'!", g_settings_name);
+        fdb_close_all();
+        host_set_cwd(saved_folder);
+        return 0;
+    }
+    host_get_cwd(source_folder, sizeof source_folder);
+
+    run_install_stages();
+
+    setup_shutdown();
+    host_set_cwd(saved_folder);
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The host layer: the one interface through which the installer and its libraries reach the
+// operating system. Everything above it speaks in Windows-form paths ("C:\GAMES\game.exe",
+// backslashes, drive letters); each implementation translates at this boundary. Only the
+// implementations under platform/<host>/ include system headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// Paths and texts handed across this interface fit the installer's 260-byte path buffers.
+constexpr size_t HOST_PATH_MAX = 260;
+
+// Opens a file by Windows-form path (absolute, or relative to the current folder) with a
+// standard-library mode string. Null on failure.
+FILE* host_fopen(const char* path, const char* mode);
+
+// The current folder in Windows form; 0, or -1 when it does not fit `size` bytes.
+int host_get_cwd(char* out, size_t size);
+// Changes the current folder to a Windows-form path; 0 or -1.
+int host_set_cwd(const char* path);
+
+// Writes the Windows form of a host path (as the process received it, e.g. its argument 0)
+// into `out`; 0, or -1 when it cannot be represented or does not fit.
+int host_to_windows_path(const char* host_path, char* out, size_t size);
+
+// Shows a message to the user and waits for it to be acknowledged where the host can. Until
+// a display exists it writes the text to standard error.
+void host_message_box(const char* caption, const char* text);

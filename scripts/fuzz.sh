@@ -1,0 +1,27 @@
+#!/bin/sh
+# Runs every fuzz target of a fuzz build for a number of seconds each, starting from the
+# stored inputs in tests/data/fuzz/<target>/ (crashes found earlier are kept there by name).
+# Usage: scripts/fuzz.sh BUILD_DIR SECONDS
+set -eu
+build=$1
+seconds=$2
+status=0
+for target in "$build"/bin/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    work=$(mktemp -d)
+    mkdir "$work/corpus"
+    seeds="tests/data/fuzz/$name"
+    [ -d "$seeds" ] && cp -r "$seeds"/. "$work/corpus"/
+    echo "-- $name ($seconds s)"
+    if (cd "$work" && "$OLDPWD/$target" -max_total_time="$seconds" -print_final_stats=0 corpus >log 2>&1); then
+        tail -n 1 "$work/log"
+    else
+        tail -n 40 "$work/log"
+        echo "$name FAILED; the crashing input is in $work"
+        status=1
+        continue
+    fi
+    rm -rf "$work"
+done
+exit $status
