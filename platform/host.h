@@ -26,3 +26,9 @@ int host_to_windows_path(const char* host_path, char* out, size_t size);
 // Shows a message to the user and waits for it to be acknowledged where the host can. Until
 // a display exists it writes the text to standard error.
 void host_message_box(const char* caption, const char* text);
+
+// Calls `visit` once for every entry of a folder (Windows-form path) other than "." and "..",
+// with the entry's name and whether it is a folder. Returns 0, or -1 when the folder cannot be
+// read.
+typedef void (*host_dir_visit_fn)(const char* name, bool is_folder, void* user);
+int host_list_directory(const char* path, host_dir_visit_fn visit, void* user);

@@ -3,6 +3,8 @@
 #include "platform/host.h"
 
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,4 +48,21 @@ int host_to_windows_path(const char* host_path, char* out, size_t size) {
 void host_message_box(const char* caption, const char* text) {
     if (caption && *caption) fprintf(stderr, "%s: ", caption);
     fprintf(stderr, "%s\n", text);
+}
+
+int host_list_directory(const char* path, host_dir_visit_fn visit, void* user) {
+    char host[HOST_PATH_MAX * 4];
+    if (!path || !visit || to_host(*path ? path : ".", host, sizeof host) != 0) return -1;
+    DIR* dir = opendir(host);
+    if (!dir) return -1;
+    while (dirent* entry = readdir(dir)) {
+        if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
+        char full[HOST_PATH_MAX * 8];
+        snprintf(full, sizeof full, "%s/%s", host, entry->d_name);
+        struct stat info;
+        bool folder = stat(full, &info) == 0 && S_ISDIR(info.st_mode);
+        visit(entry->d_name, folder, user);
+    }
+    closedir(dir);
+    return 0;
 }
