@@ -3,6 +3,8 @@
 // caller's function). It starts with no target, and then every text is discarded.
 #pragma once
 
+#include <cstdint>
+
 typedef int (*debug_target_fn)(const char* text);
 
 // The target's result, or -1 without a target (the text is then not even formatted). Texts
@@ -20,3 +22,12 @@ void debug_to_function(debug_target_fn function);
 // Selects a target by the environment variable DEBUGACTIVE: "mono", "log", "screen", "tyv".
 void debug_from_environment();
 void debug_close_log();
+
+// The window system hands over its debug window's output here once that window exists; until
+// then (and after a null) texts for the window target go to standard error.
+void debug_set_window_output(debug_target_fn output);
+
+constexpr int DEBUG_MONO_COLUMNS = 80;
+constexpr int DEBUG_MONO_ROWS = 25;
+// The monochrome display's cells (character byte, attribute byte; row by row) and its cursor.
+void debug_mono_state(const uint8_t** cells, int* column, int* row);

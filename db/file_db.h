@@ -56,7 +56,16 @@ int fdb_find_entry(const char* path, archive_entry* out);
 // Ignored once the file database has allocated anything; nulls restore the standard library.
 void fdb_set_allocator(fdb_alloc_fn allocate, fdb_strdup_fn duplicate, fdb_free_fn release);
 
-// The dictionary file form over a standard-library file or a File stream.
+// The loaded tables of an open database's archive, for tools that walk every member: the
+// directory table and the parallel array of its file tables (values are archive_entry
+// records). 0, or -1 for a database that is not open or has no archive.
+int fdb_archive_tables(fdb_handle handle, const sorted_dict** directories,
+                       const sorted_dict** files);
+
+// The dictionary file form over a standard-library file or a File stream. The dictionary must
+// be initialised (dict_init) or zero-filled; its per-entry functions are kept. A failed load
+// leaves it released. Headers whose count or capacity the rest of the file could not hold are
+// refused before anything is allocated; keys longer than 255 bytes are not saved.
 int dict_load(FILE* file, sorted_dict* dict, void* user);
 int dict_save(FILE* file, sorted_dict* dict, void* user);
 int dict_load_stream(fdb_stream* stream, sorted_dict* dict, void* user);
@@ -81,8 +90,12 @@ int fdb_fprintf(fdb_stream* stream, const char* format, ...) __attribute__((form
 int fdb_read_whole(const char* name, void* buffer);
 int fdb_file_info(const char* name, archive_entry* out);
 void fdb_set_progress(fdb_progress_fn callback, int32_t threshold);
+// Lists "DIR\*.EXT": archive members of that directory and disk files, sorted, each name cut
+// to 12 characters; with `first_lines`, each file's first line without its last character.
 int fdb_list_files(const char* pattern, char*** names, char*** first_lines, int32_t line_capacity);
 void fdb_free_file_list(char** names, char** first_lines);
+// The subdirectories of `path` ("." for the root) as full keys ("ART\FONTS"), sorted, in a
+// null-terminated array of copies.
 int fdb_list_dirs(const char* path, char*** names);
 void fdb_free_dir_list(char** names);
 
