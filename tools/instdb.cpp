@@ -1,0 +1,379 @@
+// instdb: builds, lists, reads, extracts and checks install databases. Packing goes through the
+// archive writer; every reading command goes through the file database itself, so that what
+// instdb accepts is what the installer can read.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "db/file_db.h"
+#include "db/lzss.h"
+#include "tools/archive_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t COPY_BLOCK = 65536;
+
+const char USAGE[] =
+    "usage: instdb pack ARCHIVE DIR [--method auto|whole|stored|chunked]\n"
+    "       instdb list ARCHIVE\n"
+    "       instdb cat ARCHIVE NAME\n"
+    "       instdb extract ARCHIVE DIR\n"
+    "       instdb verify ARCHIVE\n";
+
+int fail(const std::string& message) {
+    fprintf(stderr, "instdb: %s\n", message.c_str());
+    return 1;
+}
+
+struct command_line {
+    std::string command;
+    std::vector<std::string> arguments;
+    archive_method method = archive_method::automatic;
+};
+
+bool parse_method(const std::string& text, archive_method* method) {
+    static const struct {
+        const char* name;
+        archive_method method;
+    } METHODS[] = {{"auto", archive_method::automatic},
+                   {"whole", archive_method::whole},
+                   {"stored", archive_method::stored},
+                   {"chunked", archive_method::chunked}};
+    for (const auto& entry : METHODS) {
+        if (text == entry.name) {
+            *method = entry.method;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Options may stand anywhere after the command word.
+bool parse(int argc, char** argv, command_line* line, std::string* error) {
+    if (argc < 2) {
+        *error = "no command given";
+        return false;
+    }
+    line->command = argv[1];
+    for (int i = 2; i < argc; i++) {
+        std::string word = argv[i];
+        std::string value;
+        if (word == "--method") {
+            if (i + 1 >= argc) {
+                *error = "--method needs a value (auto, whole, stored or chunked)";
+                return false;
+            }
+            value = argv[++i];
+        } else if (word.rfind("--method=", 0) == 0) {
+            value = word.substr(9);
+        } else if (word.size() > 1 && word[0] == '-' && word[1] == '-') {
+            *error = "unknown option " + word;
+            return false;
+        } else {
+            line->arguments.push_back(word);
+            continue;
+        }
+        if (!parse_method(value, &line->method)) {
+            *error = "unknown method '" + value + "' (auto, whole, stored or chunked)";
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* kind_name(uint32_t flags) {
+    switch (flags & FDB_KIND_MASK) {
+    case 0:
+    case FDB_WHOLE_PACKED:
+        return "whole";
+    case FDB_STORED:
+        return "stored";
+    case FDB_CHUNKED:
+        return "chunked";
+    default:
+        return "none";
+    }
+}
+
+bool kind_known(uint32_t flags) { return strcmp(kind_name(flags), "none") != 0; }
+
+struct member {
+    std::string name; // full name with backslashes
+    archive_entry entry;
+};
+
+struct archive {
+    fdb_handle handle = FDB_NONE;
+    const sorted_dict* directories = nullptr;
+    const sorted_dict* files = nullptr;
+    std::vector<member> members;
+};
+
+// Opens the archive as the current database and collects its members in table order.
+bool open_archive(const std::string& path, archive* out, std::string* error) {
+    FILE* probe = fopen(path.c_str(), "rb");
+    if (!probe) {
+        *error = "cannot open archive '" + path + "': " + strerror(errno);
+        return false;
+    }
+    fclose(probe);
+    out->handle = fdb_init(path.c_str(), nullptr, nullptr);
+    if (out->handle == FDB_NONE || fdb_select(out->handle) != 0 ||
+        fdb_archive_tables(out->handle, &out->directories, &out->files) != 0) {
+        *error = "archive '" + path + "' is damaged: its directory and file tables cannot be read";
+        return false;
+    }
+    for (int32_t d = 0; d < out->directories->count; d++) {
+        const sorted_dict& table = out->files[d];
+        std::string directory = d == 0 ? "" : std::string(out->directories->entries[d].key) + "\\";
+        for (int32_t f = 0; f < table.count; f++)
+            out->members.push_back({directory + table.entries[f].key,
+                                    *static_cast<const archive_entry*>(table.entries[f].value)});
+    }
+    return true;
+}
+
+// Copies a member through a File stream; returns the bytes delivered, or -1 when it cannot be
+// opened.
+long long copy_member(const std::string& name, FILE* to) {
+    fdb_stream* stream = fdb_fopen(name.c_str(), "rb");
+    if (!stream) return -1;
+    std::vector<char> block(COPY_BLOCK);
+    long long total = 0;
+    for (int32_t got; (got = fdb_fread(block.data(), 1, int32_t(block.size()), stream)) > 0;) {
+        if (to && fwrite(block.data(), 1, size_t(got), to) != size_t(got)) break;
+        total += got;
+    }
+    fdb_fclose(stream);
+    return total;
+}
+
+// Reads a member in full by its name, as the installer would, copying it to `to` when given.
+// Returns why that failed, or an empty text.
+std::string member_problem(const member& m, FILE* to) {
+    if (!kind_known(m.entry.flags)) {
+        char text[64];
+        snprintf(text, sizeof text, "storage kind 0x%02X cannot be opened", m.entry.flags & FDB_KIND_MASK);
+        return text;
+    }
+    archive_entry found;
+    if (fdb_find_entry((".\\" + m.name).c_str(), &found) != 0 || found.offset != m.entry.offset)
+        return "cannot be found by name (its tables are out of order)";
+    long long got = copy_member(m.name, to);
+    if (got < 0) return "data damaged or outside the archive (cannot be opened)";
+    if (got != m.entry.size)
+        return "truncated: " + std::to_string(got) + " of " + std::to_string(m.entry.size) + " bytes readable";
+    return "";
+}
+
+// Packed data that says more than the member holds is not caught by reading it (the reader
+// stops at the member's size), so the runs are decoded here with one byte of room to spare.
+std::string overlong_runs(FILE* file, const member& m) {
+    uint32_t kind = m.entry.flags & FDB_KIND_MASK;
+    if ((kind != 0 && kind != FDB_WHOLE_PACKED && kind != FDB_CHUNKED) ||
+        fseek(file, long(m.entry.offset), SEEK_SET) != 0)
+        return "";
+    if (kind != FDB_CHUNKED) {
+        std::vector<uint8_t> out(size_t(m.entry.size) + 1);
+        if (lzss_decode(file, out.data(), out.size(), m.entry.packed_size) > m.entry.size)
+            return "packed data decodes to more than the member's size";
+        return "";
+    }
+    std::vector<uint8_t> out(FDB_CHUNK_SIZE + 1);
+    for (uint32_t done = 0, index = 0; done < m.entry.size; index++) {
+        uint32_t expected = std::min<uint32_t>(FDB_CHUNK_SIZE, m.entry.size - done);
+        uint8_t header[2];
+        if (fread(header, 1, 2, file) != 2) return "";
+        uint32_t word = uint32_t(header[0]) << 8 | header[1];
+        size_t produced = word & 0x8000 ? (word & 0x7FFF) : lzss_decode(file, out.data(), out.size(), word);
+        if (word & 0x8000 && fseek(file, long(word & 0x7FFF), SEEK_CUR) != 0) return "";
+        if (produced > expected)
+            return "chunk " + std::to_string(index) + " holds " + std::to_string(produced) +
+                   " bytes, more than the " + std::to_string(expected) + " it should";
+        done += expected;
+    }
+    return "";
+}
+
+// Entries 1 onward must rise strictly in key order, and the root's key must sort first.
+void check_order(const sorted_dict& table, const std::string& what, std::vector<std::string>* problems) {
+    for (int32_t i = 1; i < table.count; i++) {
+        if (dict_compare(table.entries[i - 1].key, table.entries[i].key) >= 0) {
+            problems->push_back(what + " out of order at '" + table.entries[i].key + "'");
+            return;
+        }
+    }
+}
+
+int run_pack(const command_line& line) {
+    if (line.arguments.size() != 2) return fail("pack needs ARCHIVE and DIR\n" + std::string(USAGE));
+    const fs::path archive_path = line.arguments[0], root = line.arguments[1];
+    std::error_code code;
+    if (!fs::is_directory(root, code)) return fail("'" + root.string() + "' is not a directory");
+    std::vector<archive_file> files;
+    std::vector<std::string> directories;
+    fs::recursive_directory_iterator walk(root, code), end;
+    if (code) return fail("cannot read '" + root.string() + "': " + code.message());
+    for (; walk != end; walk.increment(code)) {
+        if (code) return fail("cannot read below '" + root.string() + "': " + code.message());
+        const fs::path& path = walk->path();
+        std::string name = path.lexically_relative(root).generic_string();
+        if (name.find('\\') != std::string::npos)
+            return fail("'" + path.string() + "' has a backslash in its name, which the archive uses as separator");
+        for (char& c : name)
+            if (c == '/') c = '\\';
+        if (walk->is_directory(code)) {
+            directories.push_back(name);
+        } else if (walk->is_regular_file(code)) {
+            if (fs::exists(archive_path) && fs::equivalent(path, archive_path, code)) continue;
+            std::ifstream in(path, std::ios::binary);
+            std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof()) return fail("cannot read '" + path.string() + "'");
+            files.push_back({name, std::move(data)});
+        }
+    }
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!archive_build(files, directories, line.method, image, error)) return fail(error);
+    std::ofstream out(archive_path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    out.close();
+    if (!out) return fail("cannot write '" + archive_path.string() + "'");
+    printf("packed %zu files into %s (%zu bytes)\n", files.size(), archive_path.c_str(), image.size());
+    return 0;
+}
+
+int run_list(const archive& a) {
+    for (const member& m : a.members) printf("%s %u %s\n", m.name.c_str(), m.entry.size, kind_name(m.entry.flags));
+    return 0;
+}
+
+int run_cat(const std::string& path, std::string name) {
+    archive_entry entry;
+    if (fdb_file_info(name.c_str(), &entry) != 0) {
+        // Forward slashes are taken as separators too, as a convenience on hosts that use them.
+        std::string slashed = name;
+        for (char& c : slashed)
+            if (c == '/') c = '\\';
+        if (slashed == name || fdb_file_info(slashed.c_str(), &entry) != 0)
+            return fail("no member '" + name + "' in " + path);
+        name = slashed;
+    }
+    if (!kind_known(entry.flags)) return fail("member '" + name + "' has a storage kind that cannot be opened");
+    long long got = copy_member(name, stdout);
+    if (fflush(stdout) != 0) return fail("cannot write to standard output");
+    if (got < 0) return fail("member '" + name + "' cannot be read: its data is damaged or outside the archive");
+    if (got != entry.size)
+        return fail("member '" + name + "' is truncated: " + std::to_string(got) + " of " +
+                    std::to_string(entry.size) + " bytes readable");
+    return 0;
+}
+
+// Refuses names that would land outside the target folder.
+bool safe_name(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t cut = name.find('\\', start);
+        std::string part = name.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (cut == std::string::npos) return true;
+        start = cut + 1;
+    }
+}
+
+fs::path host_path(const fs::path& root, std::string name) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return root / name;
+}
+
+int run_extract(const archive& a, const fs::path& root) {
+    std::error_code code;
+    fs::create_directories(root, code);
+    if (code) return fail("cannot create '" + root.string() + "': " + code.message());
+    int status = 0;
+    for (int32_t d = 1; d < a.directories->count; d++) {
+        std::string key = a.directories->entries[d].key;
+        if (!safe_name(key)) {
+            status = fail("directory '" + key + "' would lie outside the target folder; skipped");
+            continue;
+        }
+        fs::create_directories(host_path(root, key), code);
+    }
+    for (const member& m : a.members) {
+        if (!safe_name(m.name)) {
+            status = fail("member '" + m.name + "' would lie outside the target folder; skipped");
+            continue;
+        }
+        fs::path target = host_path(root, m.name);
+        fs::create_directories(target.parent_path(), code);
+        FILE* out = fopen(target.c_str(), "wb");
+        if (!out) {
+            status = fail("cannot create '" + target.string() + "': " + strerror(errno));
+            continue;
+        }
+        std::string problem = member_problem(m, out);
+        if (fclose(out) != 0 && problem.empty()) problem = "cannot be written in full";
+        if (!problem.empty()) status = fail("member '" + m.name + "': " + problem);
+    }
+    return status;
+}
+
+int run_verify(const archive& a, const std::string& path) {
+    std::vector<std::string> problems;
+    if (a.directories->count == 0) problems.push_back("the directory table is empty (no root directory)");
+    check_order(*a.directories, "directory table", &problems);
+    for (int32_t d = 0; d < a.directories->count; d++)
+        check_order(a.files[d], std::string("file table of '") + a.directories->entries[d].key + "'", &problems);
+    FILE* file = fopen(path.c_str(), "rb");
+    for (const member& m : a.members) {
+        std::string problem = member_problem(m, nullptr);
+        if (problem.empty() && file) problem = overlong_runs(file, m);
+        if (!problem.empty()) problems.push_back("member '" + m.name + "': " + problem);
+    }
+    if (file) fclose(file);
+    for (const std::string& problem : problems) fail(path + ": " + problem);
+    if (!problems.empty()) return 1;
+    printf("%s: %zu members in %d directories, all readable\n", path.c_str(), a.members.size(),
+           int(a.directories->count));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    command_line line;
+    std::string error;
+    if (!parse(argc, argv, &line, &error)) {
+        fprintf(stderr, "instdb: %s\n%s", error.c_str(), USAGE);
+        return 2;
+    }
+    if (line.command == "pack") return run_pack(line);
+    static const struct {
+        const char* name;
+        size_t arguments;
+    } READERS[] = {{"list", 1}, {"cat", 2}, {"extract", 2}, {"verify", 1}};
+    for (const auto& reader : READERS) {
+        if (line.command != reader.name) continue;
+        if (line.arguments.size() != reader.arguments) {
+            fprintf(stderr, "instdb: wrong number of arguments for %s\n%s", reader.name, USAGE);
+            return 2;
+        }
+        archive a;
+        if (!open_archive(line.arguments[0], &a, &error)) return fail(error);
+        int status = line.command == "list"      ? run_list(a)
+                     : line.command == "cat"     ? run_cat(line.arguments[0], line.arguments[1])
+                     : line.command == "extract" ? run_extract(a, line.arguments[1])
+                                                 : run_verify(a, line.arguments[0]);
+        fdb_close_all();
+        return status;
+    }
+    fprintf(stderr, "instdb: unknown command '%s'\n%s", line.command.c_str(), USAGE);
+    return 2;
+}
