@@ -127,7 +127,7 @@ std::vector<uint8_t> build_archive(const std::vector<archive_file>& files, archi
 FILE* file_holding(const std::vector<uint8_t>& bytes) {
     FILE* file = tmpfile();
     if (!file) return nullptr;
-    fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), file);
     rewind(file);
     return file;
 }
