@@ -10,8 +10,10 @@ namespace {
 constexpr int INPUT_SIZE = 1024;
 // One flag byte and eight two-byte references: a whole group can be taken without checks.
 constexpr int GROUP_BYTES = 17;
-// The most a group can produce: eight references of the longest length.
-constexpr size_t GROUP_OUTPUT = 8 * LZSS_MAX_MATCH;
+// The most a group can produce (eight references of the longest length), plus what the fast
+// copies may write past a reference's end.
+constexpr size_t FAST_SLACK = 6;
+constexpr size_t GROUP_OUTPUT = 8 * LZSS_MAX_MATCH + FAST_SLACK;
 constexpr uint8_t SPACE = 0x20;
 
 // The decoder's input side: a 1024-byte buffer topped up from the file, never reading past
@@ -81,6 +83,7 @@ void copy_from_initial_ring(uint8_t* out, size_t at, size_t distance, int length
     }
 }
 
+// The guarded path: exactly `length` bytes.
 inline void copy_reference(uint8_t* out, size_t at, size_t distance, int length) {
     if (distance > at) {
         copy_from_initial_ring(out, at, distance, length);
@@ -89,6 +92,24 @@ inline void copy_reference(uint8_t* out, size_t at, size_t distance, int length)
     } else {
         const uint8_t* from = out + at - distance;
         for (int k = 0; k < length; k++) out[at + size_t(k)] = from[k];
+    }
+}
+
+// The fast path copies in fixed blocks and may write up to FAST_SLACK bytes past the
+// reference's end; the caller guarantees that room. Each block reads only bytes that earlier
+// blocks have written, so overlapping references repeat their pattern correctly.
+inline void copy_reference_fast(uint8_t* out, size_t at, size_t distance, int length) {
+    uint8_t* to = out + at;
+    const uint8_t* from = to - distance;
+    if (distance > at) {
+        copy_from_initial_ring(out, at, distance, length);
+    } else if (distance >= 16) {
+        memcpy(to, from, 16);
+        memcpy(to + 16, from + 16, 2);
+    } else if (distance >= 8) {
+        for (int k = 0; k < length; k += 8) memcpy(to + k, from + k, 8);
+    } else {
+        for (int k = 0; k < length; k++) to[k] = from[k];
     }
 }
 
@@ -120,7 +141,7 @@ size_t lzss_decode(FILE* input, uint8_t* destination, size_t capacity, uint32_t 
                     unsigned position = in[0] | unsigned(in[1] & 0xF0) << 4;
                     int length = (in[1] & 0x0F) + LZSS_THRESHOLD + 1;
                     in += 2;
-                    copy_reference(destination, out, distance_of(out, position), length);
+                    copy_reference_fast(destination, out, distance_of(out, position), length);
                     out += size_t(length);
                 }
             }

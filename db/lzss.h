@@ -15,7 +15,9 @@ constexpr int LZSS_FIRST_WRITE = LZSS_RING_SIZE - LZSS_MAX_MATCH; // 4078, 0xFEE
 
 // Decodes one run of exactly `packed_length` bytes read from `input` (positioned at the run's
 // first byte; afterwards it stands just past the run, unless the file ended early) into
-// `destination`, never writing more than `capacity` bytes. Returns the bytes written.
+// `destination`, never writing more than `capacity` bytes. Returns the bytes written. A run
+// that would produce more than `capacity` is cut there and the rest of it skipped. Bytes of
+// the destination past the returned count may have been used as scratch.
 size_t lzss_decode(FILE* input, uint8_t* destination, size_t capacity, uint32_t packed_length);
 
 // The same decoding with every output byte written to `output`. Returns the bytes written.

@@ -126,7 +126,7 @@ bool archive_build(const std::vector<archive_file>& files, const std::vector<std
 
     // The root comes first and its key must sort before every other key.
     std::vector<directory_plan> plan(1);
-    plan[0].key = directory_keys.empty() || key_less(".", *directory_keys.begin()) ? "." : "";
+    if (directory_keys.empty() || key_less(".", *directory_keys.begin())) plan[0].key.push_back('.');
     for (const std::string& key : directory_keys) plan.push_back({key, {}});
     for (size_t i = 0; i < files.size(); i++) {
         size_t at = 0;

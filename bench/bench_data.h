@@ -1,0 +1,12 @@
+// Inputs shared by the benchmarks: 20 MB of text-like bytes and 20 MB of incompressible ones,
+// generated the same way on every run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr size_t BENCH_SIZE = 20u << 20;
+
+const std::vector<uint8_t>& bench_text();
+const std::vector<uint8_t>& bench_noise();
