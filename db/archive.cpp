@@ -102,30 +102,23 @@ int load_tables(fdb_database* database) {
     return 0;
 }
 
+// A copy of `text` that ends in a backslash; an empty text gets one only when `mark_empty`.
+char* copy_with_backslash(const char* text, bool mark_empty) {
+    size_t length = strlen(text);
+    bool add = length > 0 ? text[length - 1] != '\\' : mark_empty;
+    char* copy = static_cast<char*>(fdb_mem_alloc(length + (add ? 2 : 1)));
+    if (!copy) return nullptr;
+    memcpy(copy, text, length);
+    if (add) copy[length++] = '\\';
+    copy[length] = 0;
+    return copy;
+}
+
 // The path prefix: ".\" when none is given, else the text without one leading backslash and
 // with a trailing one.
 char* make_prefix(const char* prefix) {
     if (!prefix || !*prefix) return fdb_mem_strdup(".\\");
-    if (*prefix == '\\') prefix++;
-    size_t length = strlen(prefix);
-    bool add = length == 0 || prefix[length - 1] != '\\';
-    char* text = static_cast<char*>(fdb_mem_alloc(length + (add ? 2 : 1)));
-    if (!text) return nullptr;
-    memcpy(text, prefix, length);
-    if (add) text[length++] = '\\';
-    text[length] = 0;
-    return text;
-}
-
-char* make_disk_directory(const char* directory) {
-    size_t length = strlen(directory);
-    bool add = length > 0 && directory[length - 1] != '\\';
-    char* text = static_cast<char*>(fdb_mem_alloc(length + (add ? 2 : 1)));
-    if (!text) return nullptr;
-    memcpy(text, directory, length);
-    if (add) text[length++] = '\\';
-    text[length] = 0;
-    return text;
+    return copy_with_backslash(*prefix == '\\' ? prefix + 1 : prefix, true);
 }
 
 } // namespace
@@ -170,7 +163,7 @@ fdb_handle fdb_init(const char* archive, const char* prefix, const char* disk_di
              load_tables(database) == 0 && (database->prefix = make_prefix(prefix)) != nullptr;
     }
     if (ok && disk_directory)
-        ok = (database->disk_directory = make_disk_directory(disk_directory)) != nullptr;
+        ok = (database->disk_directory = copy_with_backslash(disk_directory, false)) != nullptr;
     if (!ok) {
         release_database(database);
         return FDB_NONE;

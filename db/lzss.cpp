@@ -66,6 +66,13 @@ void input_skip_rest() {
 
 // Distance back from the output byte at `out` to the source of a reference to ring position
 // `position`: 1 to 4096.
+// A reference's two bytes: the ring position's low eight bits, then its high four bits and
+// the length less three.
+inline void read_reference(const uint8_t* in, unsigned* position, int* length) {
+    *position = in[0] | unsigned(in[1] & 0xF0) << 4;
+    *length = (in[1] & 0x0F) + LZSS_THRESHOLD + 1;
+}
+
 inline size_t distance_of(size_t out, unsigned position) {
     unsigned write = unsigned(LZSS_FIRST_WRITE + out) & (LZSS_RING_SIZE - 1);
     return ((write - position - 1) & (LZSS_RING_SIZE - 1)) + 1;
@@ -138,8 +145,9 @@ size_t lzss_decode(FILE* input, uint8_t* destination, size_t capacity, uint32_t 
                         destination[out++] = *in++;
                         continue;
                     }
-                    unsigned position = in[0] | unsigned(in[1] & 0xF0) << 4;
-                    int length = (in[1] & 0x0F) + LZSS_THRESHOLD + 1;
+                    unsigned position;
+                    int length;
+                    read_reference(in, &position, &length);
                     in += 2;
                     copy_reference_fast(destination, out, distance_of(out, position), length);
                     out += size_t(length);
@@ -164,8 +172,9 @@ size_t lzss_decode(FILE* input, uint8_t* destination, size_t capacity, uint32_t 
                 in = end;
                 break;
             }
-            unsigned position = in[0] | unsigned(in[1] & 0xF0) << 4;
-            int length = (in[1] & 0x0F) + LZSS_THRESHOLD + 1;
+            unsigned position;
+            int length;
+            read_reference(in, &position, &length);
             in += 2;
             if (capacity - out < size_t(length)) {
                 // A malformed run: keep what fits and stop at the destination's end.
@@ -211,8 +220,9 @@ size_t lzss_decode_to_file(FILE* input, FILE* output, uint32_t packed_length) {
                 in = end;
                 break;
             }
-            unsigned position = in[0] | unsigned(in[1] & 0xF0) << 4;
-            int length = (in[1] & 0x0F) + LZSS_THRESHOLD + 1;
+            unsigned position;
+            int length;
+            read_reference(in, &position, &length);
             in += 2;
             for (int k = 0; k < length; k++) emit(ring[(position + unsigned(k)) & (LZSS_RING_SIZE - 1)]);
         }

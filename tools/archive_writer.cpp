@@ -33,8 +33,8 @@ bool valid_path(const std::string& path) {
 
 std::vector<uint8_t> pack_chunks(const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out;
-    for (size_t at = 0; at < data.size(); at += ARCHIVE_CHUNK_SIZE) {
-        size_t length = std::min<size_t>(ARCHIVE_CHUNK_SIZE, data.size() - at);
+    for (size_t at = 0; at < data.size(); at += size_t(FDB_CHUNK_SIZE)) {
+        size_t length = std::min<size_t>(size_t(FDB_CHUNK_SIZE), data.size() - at);
         std::vector<uint8_t> packed = lzss_encode(data.data() + at, length);
         bool raw = packed.size() >= length || packed.size() > MAX_PACKED_CHUNK;
         uint32_t word = raw ? uint32_t(0x8000 | length) : uint32_t(packed.size());
@@ -60,7 +60,7 @@ void archive_put_be32(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 archive_member_data archive_pack_member(const std::vector<uint8_t>& data, archive_method method) {
-    archive_member_data member = {ARCHIVE_STORED, uint32_t(data.size()), 0, data};
+    archive_member_data member = {FDB_STORED, uint32_t(data.size()), 0, data};
     if (method == archive_method::stored || (method == archive_method::automatic && data.empty()))
         return member;
     bool whole = method == archive_method::whole ||
@@ -68,7 +68,7 @@ archive_member_data archive_pack_member(const std::vector<uint8_t>& data, archiv
     std::vector<uint8_t> packed = whole ? lzss_encode(data.data(), data.size()) : pack_chunks(data);
     // Packing that does not pay is only kept when the caller asked for it.
     if (method == archive_method::automatic && packed.size() >= data.size()) return member;
-    member.flags = whole ? ARCHIVE_WHOLE : ARCHIVE_CHUNKED;
+    member.flags = whole ? FDB_WHOLE_PACKED : FDB_CHUNKED;
     member.packed_size = whole ? uint32_t(packed.size()) : 0;
     member.bytes = std::move(packed);
     return member;

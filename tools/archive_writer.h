@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "db/file_db.h"
+
 enum class archive_method { automatic, whole, stored, chunked };
 
-// Storage kinds as the flags word carries them.
-constexpr uint32_t ARCHIVE_WHOLE = 0x10;
-constexpr uint32_t ARCHIVE_STORED = 0x20;
-constexpr uint32_t ARCHIVE_CHUNKED = 0x40;
-constexpr uint32_t ARCHIVE_CHUNK_SIZE = 16384;
 // Members up to this size are packed whole by the automatic method, larger ones in chunks.
 constexpr uint32_t ARCHIVE_WHOLE_LIMIT = 65536;
 
@@ -24,7 +21,7 @@ struct archive_file {
 
 // One member as it will be written: its kind, sizes and the bytes at its offset.
 struct archive_member_data {
-    uint32_t flags;
+    uint32_t flags; // FDB_WHOLE_PACKED, FDB_STORED or FDB_CHUNKED
     uint32_t size;
     uint32_t packed_size; // whole-packed only
     std::vector<uint8_t> bytes;

@@ -95,13 +95,13 @@ TEST(ArchiveWriter, LaysOutSortedTablesWithTheRootFirst) {
 }
 
 TEST(ArchiveWriter, AutomaticMethodPicksByWhatPays) {
-    EXPECT_EQ(archive_pack_member(noise(1000), archive_method::automatic).flags, ARCHIVE_STORED);
-    EXPECT_EQ(archive_pack_member(text_like(1000), archive_method::automatic).flags, ARCHIVE_WHOLE);
-    EXPECT_EQ(archive_pack_member(text_like(200000), archive_method::automatic).flags, ARCHIVE_CHUNKED);
-    EXPECT_EQ(archive_pack_member({}, archive_method::automatic).flags, ARCHIVE_STORED);
+    EXPECT_EQ(archive_pack_member(noise(1000), archive_method::automatic).flags, FDB_STORED);
+    EXPECT_EQ(archive_pack_member(text_like(1000), archive_method::automatic).flags, FDB_WHOLE_PACKED);
+    EXPECT_EQ(archive_pack_member(text_like(200000), archive_method::automatic).flags, FDB_CHUNKED);
+    EXPECT_EQ(archive_pack_member({}, archive_method::automatic).flags, FDB_STORED);
     // Chunks that do not pack are kept raw, with bit 15 set.
     archive_member_data chunked = archive_pack_member(noise(20000), archive_method::chunked);
-    ASSERT_EQ(chunked.flags, ARCHIVE_CHUNKED);
+    ASSERT_EQ(chunked.flags, FDB_CHUNKED);
     EXPECT_EQ(chunked.bytes[0], 0xC0);
     EXPECT_EQ(chunked.bytes[1], 0x00);
     EXPECT_EQ(chunked.bytes.size(), 20000u + 4);
