@@ -11,3 +11,4 @@ fdb_stream* fdb_fopen(const char*, const char*) { return nullptr; }
 int fdb_fclose(fdb_stream*) { return -1; }
 char* fdb_fgets(char*, int32_t, fdb_stream*) { return nullptr; }
 int fdb_fputs(const char*, fdb_stream*) { return -1; }
+int fdb_close(fdb_handle) { return -1; }
