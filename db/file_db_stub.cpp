@@ -12,3 +12,6 @@ int fdb_fclose(fdb_stream*) { return -1; }
 char* fdb_fgets(char*, int32_t, fdb_stream*) { return nullptr; }
 int fdb_fputs(const char*, fdb_stream*) { return -1; }
 int fdb_close(fdb_handle) { return -1; }
+int fdb_feof(fdb_stream*) { return 1; }
+int fdb_read_whole(const char*, void*) { return -1; }
+int32_t fdb_filelength(fdb_stream*) { return -1; }

@@ -32,3 +32,32 @@ void host_message_box(const char* caption, const char* text);
 // read.
 typedef void (*host_dir_visit_fn)(const char* name, bool is_folder, void* user);
 int host_list_directory(const char* path, host_dir_visit_fn visit, void* user);
+
+// ---- Services being built; declarations the installer codes against. ----
+#include <cstdint>
+enum host_result { HOST_OK = 0, HOST_EXISTS = 1, HOST_ACCESS_DENIED = 2, HOST_FAILED = 3 };
+int host_make_folder(const char* path);
+int host_remove_folder(const char* path);
+int host_remove_file(const char* path);
+bool host_path_exists(const char* path);
+int host_windows_directory(char* out, size_t size);
+uint64_t host_total_memory();
+int host_drive_free_space(char letter, uint64_t* bytes);
+int host_run_program(const char* program, const char* arguments, bool wait, int* error);
+enum host_reg_root { HOST_REG_LOCAL_MACHINE, HOST_REG_CURRENT_USER };
+struct host_reg_key;
+int host_reg_open(host_reg_root root, const char* path, host_reg_key** key);
+int host_reg_create(host_reg_root root, const char* path, host_reg_key** key, bool* created);
+int host_reg_set_string(host_reg_key* key, const char* name, const char* value);
+int host_reg_get_string(host_reg_key* key, const char* name, char* out, size_t size);
+void host_reg_close(host_reg_key* key);
+enum host_show { HOST_SHOW_NORMAL = 1, HOST_SHOW_MAXIMIZED = 3, HOST_SHOW_MINIMIZED = 7 };
+struct host_link {
+    const char* target;
+    const char* working_folder;
+    const char* description;
+    const char* icon_file;
+    int icon_index;
+    int show_command;
+};
+int host_create_link(const char* path, const host_link* link);
