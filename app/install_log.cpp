@@ -49,7 +49,7 @@ int remove_folders(folder_node* top) {
     int failures = 0;
     while (top) {
         folder_node* next = top->next;
-        if (host_remove_folder(top->path) != 0) failures++;
+        if (host_remove_directory(top->path) != 0) failures++;
         tracked_free(top, SOURCE, __LINE__);
         top = next;
     }
@@ -110,28 +110,7 @@ int close_install_log() {
     return 1;
 }
 
-int move_file(const char* from, const char* to) {
-    static unsigned char buffer[4096];
-    FILE* in = host_fopen(from, "rb");
-    FILE* out = in ? host_fopen(to, "wb") : nullptr;
-    if (!in || !out) {
-        if (in) fclose(in);
-        return 0;
-    }
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (fwrite(buffer, 1, got, out) != got) {
-            fclose(in);
-            fclose(out);
-            return 0;
-        }
-    }
-    fclose(in);
-    // A close that cannot flush loses the end of the copy: keep the original then.
-    if (fclose(out) != 0) return 0;
-    host_remove_file(from);
-    return 1;
-}
+int move_file(const char* from, const char* to) { return host_move_file(from, to) == 0 ? 1 : 0; }
 
 int roll_back_installation() {
     char path[SETUP_PATH_SIZE];
@@ -154,7 +133,7 @@ int roll_back_installation() {
         if (*argument == ' ' || *argument == '\t') argument++;
         argument[strcspn(argument, "\r\n")] = 0;
         if (keyword_is(p, keyword_length, "Copied")) {
-            if (host_remove_file(argument) != 0) failures++;
+            if (host_delete_file(argument) != 0) failures++;
         } else if (keyword_is(p, keyword_length, "MadeDir")) {
             folder_node* node = static_cast<folder_node*>(tracked_malloc(sizeof *node, SOURCE, __LINE__));
             snprintf(node->path, sizeof node->path, "%s", argument);
@@ -164,7 +143,7 @@ int roll_back_installation() {
         memset(line, 0, sizeof line);
     }
     fclose(log);
-    host_remove_file(path);
+    host_delete_file(path);
     failures += remove_folders(folders);
     if (failures) setup_message_key("ErrDeinstall", "");
     return failures;

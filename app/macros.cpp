@@ -148,9 +148,9 @@ int run_end_command(const char* key, int wait) {
     }
     debug_printf("Running: '%s'\n", name);
     debug_printf("Args   : '%s'\n", arguments);
-    int error = 0;
-    bool started = host_run_program(name, arguments, wait != 0, &error) == 0;
+    bool started = host_spawn(name, arguments, wait, nullptr) == 0;
     if (!started) {
+        int error = host_last_error();
         char text[1024];
         format_checked(text, sizeof text, get_message_text("ErrSpawn"), "is", error, program);
         printf("%s", text);

@@ -16,32 +16,26 @@ constexpr int KEY_PATH_SIZE = 256;
 
 registry_log_fn g_log_hook = nullptr;
 
-// Opens the key, or creates it after its parents; `nested` calls only make sure the key exists.
-int open_or_create(host_reg_root root, const char* subkey, host_reg_key** out_key, bool nested) {
+// Opens the key, or creates it after making sure that its parents exist; each key that is
+// created is reported, parents before children.
+int open_or_create(int root, const char* subkey, host_reg_key* out_key) {
     char path[KEY_PATH_SIZE];
     if (snprintf(path, sizeof path, "%s", subkey) >= int(sizeof path)) return 0;
     size_t length = strlen(path);
     if (length > 0 && path[length - 1] == '\\') path[length - 1] = 0;
 
-    host_reg_key* key = nullptr;
-    if (host_reg_open(root, path, &key) != 0) {
+    host_reg_key key;
+    if (host_reg_open_key(root, path, &key) != 0) {
         char* last = strrchr(path, '\\');
         if (!last) return 0;
         *last = 0;
-        open_or_create(root, path, nullptr, true);
+        open_or_create(root, path, nullptr);
         *last = '\\';
-        bool created = false;
-        if (host_reg_create(root, path, &key, &created) != 0) return 0;
-        if (!created) {
-            host_reg_close(key);
-            return 0;
-        }
+        int created = 0;
+        if (host_reg_create_key(root, path, &key, &created) != 0 || !created) return 0;
         if (g_log_hook) g_log_hook("AddedRegKey \\\\HKEY_LOCAL_MACHINE\\%s", path);
     }
-    if (nested || !out_key)
-        host_reg_close(key);
-    else
-        *out_key = key;
+    if (out_key) *out_key = key;
     return 1;
 }
 
@@ -55,32 +49,30 @@ void join(char* out, size_t size, const char* folder, const char* name) {
 
 void set_registry_log_hook(registry_log_fn writer) { g_log_hook = writer; }
 
-int open_or_create_key(host_reg_root root, const char* subkey, host_reg_key** out_key) {
-    return open_or_create(root, subkey, out_key, false);
+int open_or_create_key(int root, const char* subkey, host_reg_key* out_key) {
+    return open_or_create(root, subkey, out_key);
 }
 
 int register_product(const char* company, const char* title, const char* version,
                      const char* destination_folder, const char* executable) {
     char path[KEY_PATH_SIZE * 2];
-    host_reg_key* key = nullptr;
+    host_reg_key key;
     snprintf(path, sizeof path, "SOFTWARE\\%s\\%s\\%s", company, title, version);
-    if (!open_or_create_key(HOST_REG_LOCAL_MACHINE, path, &key)) return 0;
-    host_reg_close(key);
+    if (!open_or_create_key(HOST_REG_LOCAL_MACHINE, path, nullptr)) return 0;
 
     snprintf(path, sizeof path, "%s\\%s", "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths",
              executable);
     if (!open_or_create_key(HOST_REG_LOCAL_MACHINE, path, &key)) return 0;
     char full[SETUP_PATH_SIZE * 2];
     join(full, sizeof full, destination_folder, executable);
-    host_reg_set_string(key, "", full);
-    host_reg_set_string(key, "Path", destination_folder);
-    host_reg_close(key);
+    host_reg_set_string(&key, "", full);
+    host_reg_set_string(&key, "Path", destination_folder);
     return 1;
 }
 
 int register_uninstaller(const char* title, const char* destination_folder) {
     char path[KEY_PATH_SIZE * 2];
-    host_reg_key* key = nullptr;
+    host_reg_key key;
     snprintf(path, sizeof path, "%s\\%s", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
              title);
     if (!open_or_create_key(HOST_REG_LOCAL_MACHINE, path, &key)) {
@@ -94,9 +86,8 @@ int register_uninstaller(const char* title, const char* destination_folder) {
     char log_path[SETUP_PATH_SIZE * 2], command[SETUP_PATH_SIZE * 4];
     join(log_path, sizeof log_path, destination_folder, INSTALL_LOG_NAME);
     snprintf(command, sizeof command, "%s\\%s -f%s", windows, UNINSTALLER_NAME, log_path);
-    host_reg_set_string(key, "DisplayName", title);
-    host_reg_set_string(key, "UninstallString", command);
-    host_reg_close(key);
+    host_reg_set_string(&key, "DisplayName", title);
+    host_reg_set_string(&key, "UninstallString", command);
     return 1;
 }
 

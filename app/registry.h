@@ -8,8 +8,8 @@
 typedef int (*registry_log_fn)(const char* format, ...);
 
 // Opens `subkey` below `root`, creating it and every missing parent first (parents before
-// children, each reported once). 1 with the key in `out_key` (null: the key is closed), or 0.
-int open_or_create_key(host_reg_root root, const char* subkey, host_reg_key** out_key);
+// children, each reported once). 1 with the key in `out_key` (may be null), or 0.
+int open_or_create_key(int root, const char* subkey, host_reg_key* out_key);
 int register_product(const char* company, const char* title, const char* version,
                      const char* destination_folder, const char* executable);
 int register_uninstaller(const char* title, const char* destination_folder);

@@ -18,14 +18,12 @@ constexpr int SHOW_MAXIMIZED_FLAG = 2;
 } // namespace
 
 int get_programs_folder(char* buffer, int size) {
-    host_reg_key* key = nullptr;
-    if (host_reg_open(HOST_REG_CURRENT_USER,
-                      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                      &key) != 0)
+    host_reg_key key;
+    if (host_reg_open_key(HOST_REG_CURRENT_USER,
+                          "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                          &key) != 0)
         return 0;
-    int found = host_reg_get_string(key, "Programs", buffer, size_t(size)) == 0;
-    host_reg_close(key);
-    return found ? 1 : 0;
+    return host_reg_get_string(&key, "Programs", buffer, size_t(size)) == 0 ? 1 : 0;
 }
 
 int create_shortcut_file(const char* folder, const char* name, const char* target,
@@ -38,7 +36,7 @@ int create_shortcut_file(const char* folder, const char* name, const char* targe
     }
     char link[SETUP_PATH_SIZE];
     if (snprintf(link, sizeof link, "%s\\%s.lnk", folder, name) >= int(sizeof link)) return 0;
-    host_link details = {};
+    host_shortcut details = {};
     details.target = target;
     details.working_folder = working_folder;
     details.description = name;
@@ -47,7 +45,7 @@ int create_shortcut_file(const char* folder, const char* name, const char* targe
     details.show_command = HOST_SHOW_NORMAL;
     if (show_flags & SHOW_MINIMIZED_FLAG) details.show_command = HOST_SHOW_MINIMIZED;
     if (show_flags & SHOW_MAXIMIZED_FLAG) details.show_command = HOST_SHOW_MAXIMIZED;
-    return host_create_link(link, &details) == 0 ? 1 : 0;
+    return host_create_shortcut(link, &details) == 0 ? 1 : 0;
 }
 
 int make_group_shortcut(const char* group_name, const char* destination_folder,
@@ -68,9 +66,9 @@ int make_group_shortcut(const char* group_name, const char* destination_folder,
     if (!get_programs_folder(programs, sizeof programs)) return 0;
     if (snprintf(group, sizeof group, "%s\\%s", programs, group_name) >= int(sizeof group)) return 0;
 
-    if (host_make_folder(group) == HOST_OK) install_log_line("MadeDir %s", group);
+    if (host_make_directory(group) == 0) install_log_line("MadeDir %s", group);
     debug_printf("Creating shortcut %s: %s\n", name, target);
-    if (!host_path_exists(target)) return 0;
+    if (host_path_type(target) != HOST_PATH_FILE) return 0;
 
     char working[SETUP_PATH_SIZE];
     snprintf(working, sizeof working, "%s", target);

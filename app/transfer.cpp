@@ -92,7 +92,7 @@ copy_result copy_file(const char* line_text, const char* source, const char* pat
             fclose(out);
             progress_end();
             fdb_fclose(list);
-            host_remove_file(path);
+            host_delete_file(path);
             screen_status = SCREEN_QUIT;
             return copy_result::cancelled;
         }
@@ -185,15 +185,15 @@ int make_directory(const char* path) {
 
     // After the parents have been made the folder is tried once more, not again and again.
     for (int attempt = 0; attempt < 2; attempt++) {
-        int result = host_make_folder(folder);
-        if (result == HOST_OK) {
+        if (host_make_directory(folder) == 0) {
             debug_printf("Made directory %s...\n", folder);
             install_log_line("MadeDir %s", folder);
             return 1;
         }
-        if (result == HOST_EXISTS || result == HOST_ACCESS_DENIED) {
-            if (host_path_exists(folder)) return 1;
-            debug_printf("CreateDir errno: %d!\n", result);
+        int error = host_last_error();
+        if (error == HOST_ERROR_EXISTS || error == HOST_ERROR_ACCESS) {
+            if (host_path_type(folder) == HOST_PATH_FOLDER) return 1;
+            debug_printf("CreateDir errno: %d!\n", error);
             return 0;
         }
         char* last = strrchr(folder, '\\');
