@@ -22,3 +22,6 @@ int host_shell_init() { return 0; }
 void host_shell_exit() {}
 int host_is_administrator() { return 1; }
 void host_get_version(host_version* out) { *out = {HOST_PLATFORM_WINDOWS, 4, 0, 950}; }
+int host_reg_enum_key(const host_reg_key*, int, char*, size_t) { return -1; }
+int host_reg_delete_key(int, const char*) { return -1; }
+int host_full_path(const char*, char*, size_t) { return -1; }
