@@ -141,14 +141,16 @@ const char* host_root_folder() {
 
     // Drive C and the Windows folders exist from the start, as on any Windows machine. A
     // drive C that is a link to an unwritable folder only makes these steps fail.
-    char drive_c[NATIVE_PATH_MAX];
-    snprintf(drive_c, sizeof drive_c, "%s/drives/c", g_root);
-    struct stat info;
-    if (lstat(drive_c, &info) != 0 && errno == ENOENT) mkdir(drive_c, 0755);
-    char windows[NATIVE_PATH_MAX];
+    // These steps leave the caller's last error as it was.
     int saved_error = host_last_error();
-    char saved_text[sizeof windows];
+    char saved_text[512];
     snprintf(saved_text, sizeof saved_text, "%s", host_last_error_text());
+    char drive_c[NATIVE_PATH_MAX];
+    struct stat info;
+    if (format_path(drive_c, sizeof drive_c, g_root, "drives/c") == 0 &&
+        lstat(drive_c, &info) != 0 && errno == ENOENT)
+        mkdir(drive_c, 0755);
+    char windows[NATIVE_PATH_MAX];
     if (host_from_windows_path(WINDOWS_FOLDERS, windows, sizeof windows) == 0)
         host_make_folders(windows);
     host_fail(saved_error, "%s", saved_text);
