@@ -56,14 +56,20 @@ void free_value(regfile_value* value) {
     free(value);
 }
 
+void free_key(regfile_key* key);
+
+// Frees a list of sibling keys with everything below them.
+void free_keys(regfile_key* key) {
+    while (key) {
+        regfile_key* next = key->next;
+        free_key(key);
+        key = next;
+    }
+}
+
 // Recursion is bounded by REGFILE_MAX_DEPTH, which the parser and regfile_create enforce.
 void free_key(regfile_key* key) {
-    regfile_key* child = key->children;
-    while (child) {
-        regfile_key* next = child->next;
-        free_key(child);
-        child = next;
-    }
+    free_keys(key->children);
     regfile_value* value = key->values;
     while (value) {
         regfile_value* next = value->next;
@@ -393,12 +399,7 @@ char* regfile_write(const regfile* file, size_t* length) {
 }
 
 void regfile_free(regfile* file) {
-    regfile_key* root = file->roots;
-    while (root) {
-        regfile_key* next = root->next;
-        free_key(root);
-        root = next;
-    }
+    free_keys(file->roots);
     file->roots = nullptr;
 }
 
