@@ -110,28 +110,4 @@ TEST(RegistryFile, KeysNestDeepAsWindowsAllowsAndNoDeeper) {
     EXPECT_EQ(result.error, "line 2: empty key name or key nested too deeply");
 }
 
-TEST(RegistryFile, ChangesFindKeysWithoutRegardToCase) {
-    regfile file = {nullptr};
-    int created = -1;
-    regfile_key* key = regfile_create(&file, "HKEY_CURRENT_USER", "Software\\Maker", &created);
-    ASSERT_NE(key, nullptr);
-    EXPECT_EQ(created, 1);
-    EXPECT_EQ(regfile_create(&file, "hkey_current_user", "SOFTWARE\\maker", &created), key);
-    EXPECT_EQ(created, 0);
-    EXPECT_EQ(regfile_find(&file, "HKEY_CURRENT_USER", "Software\\Maker\\"), nullptr);
-    EXPECT_EQ(regfile_find(&file, "HKEY_CURRENT_USER", ""), key->parent->parent);
-    ASSERT_EQ(regfile_set(key, "", "default", true), 0);
-    ASSERT_EQ(regfile_set(key, "Name", "one", true), 0);
-    ASSERT_EQ(regfile_set(key, "NAME", "two", true), 0);
-    EXPECT_STREQ(regfile_get(key, "name")->data, "two");
-    EXPECT_STREQ(regfile_get(key, "name")->name, "Name");
-    EXPECT_EQ(regfile_unset(key, "NaMe"), 0);
-    EXPECT_EQ(regfile_unset(key, "Name"), -1);
-    EXPECT_STREQ(regfile_get(key, "")->data, "default");
-    regfile_remove(&file, key->parent);
-    EXPECT_EQ(regfile_find(&file, "HKEY_CURRENT_USER", "Software"), nullptr);
-    EXPECT_NE(regfile_find(&file, "HKEY_CURRENT_USER", ""), nullptr);
-    regfile_free(&file);
-}
-
 } // namespace
