@@ -1,5 +1,5 @@
-// What the Linux implementation's files share: the last-error record, the system root, the
-// drive folders and the translation of Windows-form paths. Used only inside platform/linux/.
+// What the Linux implementation's files share: the last-error record, the system root and its
+// drive folders, and small file helpers. Used only inside platform/linux/.
 #pragma once
 
 #include <cstddef>
