@@ -79,8 +79,8 @@ int host_program_path(const char* argv0, char* out, size_t size);
 
 // Opens a file with a standard-library mode string ("rb", "wb", "rt", "wt", "r", "a+", ...).
 // Modes without "b" are text mode on every host: "\n" is written as CR LF and CR LF reads as
-// "\n" (a lone CR is kept). Positions within text streams are raw file offsets, meaningful
-// for seeking to the start or the end only. Null on failure.
+// "\n" (a lone CR is kept). Text streams have no file descriptor, and their positions are raw
+// file offsets, meaningful for seeking to the start or the end only. Null on failure.
 FILE* host_fopen(const char* path, const char* mode);
 
 // Creates one folder (its parent must exist). On failure host_last_error() tells
@@ -192,8 +192,6 @@ void host_shell_exit();
 // is not empty.
 void host_message_box(const char* caption, const char* text);
 
-#include "platform/host_registry.h"
-#include "platform/host_shortcut.h"
 
 // ---- Interrupts -----------------------------------------------------------------------------
 
@@ -201,3 +199,6 @@ void host_message_box(const char* caption, const char* text);
 // ending it; null restores the default. The handler runs in signal context: it may only set a
 // flag.
 void host_on_interrupt(void (*handler)());
+
+#include "platform/host_registry.h"
+#include "platform/host_shortcut.h"

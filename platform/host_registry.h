@@ -41,6 +41,6 @@ int host_reg_get_string(const host_reg_key* key, const char* name, char* out, si
 // Deletes a value; HOST_ERROR_NOT_FOUND when there is none.
 int host_reg_delete_value(const host_reg_key* key, const char* name);
 
-// The name of the subkey at `index` (0 and up, in the order the registry keeps them);
+// The name of the subkey at `index` (0 and up, in the order they were created);
 // HOST_ERROR_NOT_FOUND past the last one.
 int host_reg_enum_key(const host_reg_key* key, int index, char* name, size_t size);
