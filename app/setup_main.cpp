@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/drives.h"
+#include "app/install_types.h"
+#include "app/macros.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
 #include "app/tracked_alloc.h"
+#include "app/unattended.h"
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "platform/host.h"
@@ -49,11 +53,12 @@ int completion_unavailable() {
     return screen_status;
 }
 
-// Returns 1 when the options asked for help (after showing it), 0 otherwise.
-int parse_options(int count, char** vector) {
+// Reads the options; returns 1 when they asked for help (after showing it), 0 otherwise.
+int parse_options(int count, char** vector, unattended_options* unattended) {
     for (int i = 1; i < count; i++) {
         const char* option = vector[i];
         if (!option || (option[0] != '-' && option[0] != '/')) continue;
+        if (unattended_option(option, unattended)) continue;
         char letter = option[1];
         if (letter == '?' || letter == 'h') {
             show_usage(vector[0] ? vector[0] : "");
@@ -68,6 +73,14 @@ int parse_options(int count, char** vector) {
         }
     }
     return 0;
+}
+
+// 1 when the user may install: always outside the Windows NT family, else an administrator.
+int check_admin_rights() {
+    host_version version;
+    host_get_version(&version);
+    if (version.platform != HOST_PLATFORM_NT) return 1;
+    return host_is_administrator() ? 1 : 0;
 }
 
 // Changes into the folder of the program file: argument 0 up to its last backslash.
@@ -105,6 +118,32 @@ void show_usage(const char* program_path) {
     system_message_box("Run %s to install.", last ? last + 1 : program_path);
 }
 
+namespace {
+
+// Start-up from the single-instance lock on, then the screens or the unattended installation.
+// Returns the exit status.
+int run_after_start_up(const unattended_options* unattended) {
+    int failed = unattended->silent ? UNATTENDED_NOTHING : 0;
+    const char* title = get_message_text("ProgramName");
+    if (host_lock_create(title) < 0 && host_last_error() == HOST_ERROR_EXISTS) {
+        system_message_box("%s", get_message_text("ErrInitTwice"));
+        return failed;
+    }
+    host_get_cwd(source_folder, sizeof source_folder);
+    if (host_shell_init() != 0) system_message_box("%s", get_message_text("ErrNoShortcuts"));
+    if (!check_admin_rights()) {
+        host_message_box(title, get_message_text("NoAdminRights"));
+        return 1;
+    }
+    if (!read_install_types()) return failed;
+    build_drive_lists();
+    if (unattended->silent) return unattended_install(unattended);
+    run_install_stages();
+    return 0;
+}
+
+} // namespace
+
 void run_install_stages() {
     const char* background = "";
     settings_get_string(setup_settings(), "Install", "Background", &background);
@@ -119,14 +158,25 @@ void run_install_stages() {
 
 void setup_shutdown() {
     debug_printf("Cleaning up... ");
+    host_shell_exit();
+    release_install_types();
     fdb_close_all();
     debug_printf("done.\n");
+    if (run_after_install) {
+        run_end_command("ConfigExe", 1);
+        run_end_command("Run", 1);
+        run_end_command("Run2", 0);
+    }
     free_setup_settings();
     debug_printf("%d bytes of total memory still allocated.\n", tracked_total());
 }
 
 int setup_main(int argument_count, char** argument_vector) {
-    if (parse_options(argument_count, argument_vector)) return 0;
+    unattended_options unattended = {};
+    if (parse_options(argument_count, argument_vector, &unattended)) return 0;
+    // The unattended mode tells a failed start in its exit status; the installer's own
+    // convention is 0.
+    int failed = unattended.silent ? UNATTENDED_NOTHING : 0;
 
     char saved_folder[SETUP_PATH_SIZE] = "";
     host_get_cwd(saved_folder, sizeof saved_folder);
@@ -137,19 +187,16 @@ int setup_main(int argument_count, char** argument_vector) {
     if (fdb_init(g_database_name, nullptr, nullptr) == FDB_NONE) {
         system_message_box("Could not open database file '%s'!", g_database_name);
         host_set_cwd(saved_folder);
-        return 0;
+        return failed;
     }
     if (!load_setup_settings(g_settings_name)) {
         system_message_box("Could not open settings file '%s'!", g_settings_name);
         fdb_close_all();
         host_set_cwd(saved_folder);
-        return 0;
+        return failed;
     }
-    host_get_cwd(source_folder, sizeof source_folder);
-
-    run_install_stages();
-
+    int result = run_after_start_up(&unattended);
     setup_shutdown();
     host_set_cwd(saved_folder);
-    return 0;
+    return result;
 }

@@ -2,33 +2,203 @@
 // operating system. Everything above it speaks in Windows-form paths ("C:\GAMES\game.exe",
 // backslashes, drive letters); each implementation translates at this boundary. Only the
 // implementations under platform/<host>/ include system headers.
+//
+// Conventions: functions return 0 on success and -1 on failure unless stated; a failure leaves
+// its reason in host_last_error() (Windows error numbers, so that a Windows implementation can
+// hand over GetLastError() unchanged) and a sentence in host_last_error_text(). The layer is
+// meant for the installer's single thread.
+//
+// On Linux the installer's "machine" lives below one folder, the system root (docs/host-layer.md
+// describes it): SETUP_ROOT/drives/<letter> is drive <letter>:, Z: is the host's "/" unless
+// drives/z exists, and the registry is the text file SETUP_ROOT/registry.reg.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
-// Paths and texts handed across this interface fit the installer's 260-byte path buffers.
+// Paths and texts handed across this interface fit the installer's 260-byte path buffers:
+// longer paths are refused, never cut.
 constexpr size_t HOST_PATH_MAX = 260;
 
-// Opens a file by Windows-form path (absolute, or relative to the current folder) with a
-// standard-library mode string. Null on failure.
-FILE* host_fopen(const char* path, const char* mode);
+// ---- Errors ---------------------------------------------------------------------------------
 
-// The current folder in Windows form; 0, or -1 when it does not fit `size` bytes.
-int host_get_cwd(char* out, size_t size);
-// Changes the current folder to a Windows-form path; 0 or -1.
-int host_set_cwd(const char* path);
+// Reasons of the last failure. The values are the Windows error numbers of the same meaning.
+constexpr int HOST_ERROR_NONE = 0;
+constexpr int HOST_ERROR_NOT_FOUND = 2;         // file, key or value missing
+constexpr int HOST_ERROR_PATH_NOT_FOUND = 3;    // a folder on the way is missing
+constexpr int HOST_ERROR_ACCESS = 5;            // access refused (also: a folder named as a file)
+constexpr int HOST_ERROR_NO_MEMORY = 8;
+constexpr int HOST_ERROR_INVALID_DRIVE = 15;    // the drive letter names no drive
+constexpr int HOST_ERROR_FAILED = 31;           // anything not listed here
+constexpr int HOST_ERROR_NOT_SUPPORTED = 50;    // e.g. a registry value that is not a string
+constexpr int HOST_ERROR_INVALID_ARGUMENT = 87;
+constexpr int HOST_ERROR_DISK_FULL = 112;
+constexpr int HOST_ERROR_BUFFER_TOO_SMALL = 122;
+constexpr int HOST_ERROR_INVALID_NAME = 123;    // reserved characters, "..", network paths
+constexpr int HOST_ERROR_NOT_EMPTY = 145;       // folder not empty, registry key has subkeys
+constexpr int HOST_ERROR_EXISTS = 183;
+constexpr int HOST_ERROR_BAD_EXE = 193;         // not a program this host can start
+constexpr int HOST_ERROR_TOO_LONG = 206;        // longer than HOST_PATH_MAX - 1 characters
+constexpr int HOST_ERROR_DIRECTORY = 267;       // a file named where a folder is needed
+constexpr int HOST_ERROR_BAD_REGISTRY = 1009;   // registry file damaged or in a foreign format
 
-// Writes the Windows form of a host path (as the process received it, e.g. its argument 0)
-// into `out`; 0, or -1 when it cannot be represented or does not fit.
+// The reason of the most recent failure of any host_ call (successful calls leave it alone).
+int host_last_error();
+// A sentence describing that failure, e.g. "registry.reg line 7: value outside a key".
+const char* host_last_error_text();
+
+// ---- Paths ----------------------------------------------------------------------------------
+
+// Writes the full Windows form of `path` (absolute, or relative to the current folder; "\x"
+// is taken on the current folder's drive; "C:x" from C:'s root): drive letter in upper case,
+// separators as backslashes, "." and ".." folded. Refuses (-1) network paths, ".." above the
+// drive's root, reserved characters (< > : " | ? * and control characters), names ending in a
+// space or a dot, device names (CON, NUL, COM1, ...) and results longer than the buffer or
+// HOST_PATH_MAX - 1. Letter case is kept as given; nothing on disk is looked at.
+int host_full_path(const char* path, char* out, size_t size);
+
+// Writes the host path that a Windows-form path stands for: the drive's folder, then each
+// component matched without regard to letter case against what exists (components that do not
+// exist keep the case given). Refuses what host_full_path refuses and unknown drives. Installer
+// code never needs host paths; tests and tools do.
+int host_from_windows_path(const char* path, char* out, size_t size);
+
+// Writes the Windows form of a host path (relative paths are taken from the current folder):
+// the drive whose folder holds it (the longest match wins; Z: is "/" unless drives/z exists).
+// -1 when no drive holds it, a name cannot be represented (a backslash or a reserved character
+// in a name) or the result does not fit.
 int host_to_windows_path(const char* host_path, char* out, size_t size);
 
-// Shows a message to the user and waits for it to be acknowledged where the host can. Until
-// a display exists it writes the text to standard error.
-void host_message_box(const char* caption, const char* text);
+// The Windows form of the running program, for argument 0 of setup_main: `argv0` as the
+// process received it, looked up on PATH when it holds no slash, /proc/self/exe as the last
+// resort. The file name stays as invoked (a symbolic link is not followed to its target).
+int host_program_path(const char* argv0, char* out, size_t size);
 
-// Calls `visit` once for every entry of a folder (Windows-form path) other than "." and "..",
-// with the entry's name and whether it is a folder. Returns 0, or -1 when the folder cannot be
-// read.
+// ---- Files and folders (Windows-form paths) -------------------------------------------------
+
+// Opens a file with a standard-library mode string ("rb", "wb", "rt", "wt", "r", "a+", ...).
+// Modes without "b" are text mode on every host: "\n" is written as CR LF and CR LF reads as
+// "\n" (a lone CR is kept). Text streams have no file descriptor, and their positions are raw
+// file offsets, meaningful for seeking to the start or the end only. Null on failure.
+FILE* host_fopen(const char* path, const char* mode);
+
+// Creates one folder (its parent must exist). On failure host_last_error() tells
+// HOST_ERROR_EXISTS (the name exists, as a folder or a file), HOST_ERROR_ACCESS (refused) and
+// HOST_ERROR_PATH_NOT_FOUND (the parent is missing) apart from other failures.
+int host_make_directory(const char* path);
+// Removes an empty folder.
+int host_remove_directory(const char* path);
+// Deletes a file (not a folder).
+int host_delete_file(const char* path);
+// Moves a file, replacing a file of the target name; works across drives (copy, then delete).
+// On failure the source is kept.
+int host_move_file(const char* from, const char* to);
+
+constexpr int HOST_PATH_NONE = 0;
+constexpr int HOST_PATH_FILE = 1;
+constexpr int HOST_PATH_FOLDER = 2;
+// HOST_PATH_FOLDER, HOST_PATH_FILE, or HOST_PATH_NONE for a missing or invalid path.
+int host_path_type(const char* path);
+
+// The current folder in Windows form; -1 when it does not fit `size` bytes or lies outside
+// every drive.
+int host_get_cwd(char* out, size_t size);
+// Changes the current folder.
+int host_set_cwd(const char* path);
+
+// Calls `visit` once for every entry of a folder ("" is the current folder) other than "."
+// and "..", with the entry's name and whether it is a folder.
 typedef void (*host_dir_visit_fn)(const char* name, bool is_folder, void* user);
 int host_list_directory(const char* path, host_dir_visit_fn visit, void* user);
+
+// ---- Drives ---------------------------------------------------------------------------------
+
+// 1 when the drive (a letter 'A' to 'Z', either case) exists, else 0.
+int host_drive_exists(char letter);
+// Free bytes of the drive's file system, in 64 bits (a 32-bit figure wraps on today's disks).
+int host_drive_free_space(char letter, uint64_t* bytes);
+// Test hook: reports `bytes` as the free space of an existing drive from now on; a negative
+// figure removes the override. The environment variable SETUP_FREE_SPACE does the same for
+// whole programs, e.g. "C=150000000,D=0" (letters either case, figures in bytes); overrides
+// set here win over it.
+int host_set_free_space_override(char letter, int64_t bytes);
+
+// ---- Programs -------------------------------------------------------------------------------
+
+// Starts a program (a Windows-form path, resolved like any other) in the current folder with
+// one argument string, split into arguments by the Windows command-line rules: white space
+// separates arguments outside quotes; 2n backslashes before a quote give n backslashes and the
+// quote opens or closes a quoted part, 2n + 1 give n backslashes and a literal quote; "" inside
+// a quoted part is a literal quote; other backslashes are literal. With `wait` the call returns
+// after the program ended and stores its exit status (128 + signal number when a signal ended
+// it) in `exit_status` when that is not null. On failure host_last_error() is the error number
+// to report: HOST_ERROR_NOT_FOUND, HOST_ERROR_ACCESS, HOST_ERROR_BAD_EXE (not a host program).
+int host_spawn(const char* program, const char* arguments, int wait, int* exit_status);
+
+// ---- Named locks (the two named mutexes of the window system) -------------------------------
+
+// Takes the lock called `name` (case matters) for this process and returns its handle (0 and
+// up). The lock is held until host_lock_release or the end of the process, also when it
+// crashes. -1 with HOST_ERROR_EXISTS when a live process (this one included) holds it.
+int host_lock_create(const char* name);
+void host_lock_release(int handle);
+
+// ---- Platform facts -------------------------------------------------------------------------
+
+// The Windows directory, "C:\WINDOWS" (created when missing).
+int host_windows_directory(char* out, size_t size);
+
+// Total physical memory in bytes.
+uint64_t host_total_memory();
+
+struct host_time {
+    int year;        // e.g. 1997
+    int month;       // 1 to 12
+    int day;         // 1 to 31
+    int weekday;     // 0 = Sunday
+    int hour;        // 0 to 23
+    int minute;
+    int second;
+    int millisecond;
+};
+// The local time.
+void host_local_time(host_time* out);
+// Milliseconds from a steady clock with an arbitrary start; wraps after 49 days.
+uint32_t host_milliseconds();
+
+constexpr int HOST_PLATFORM_WIN32S = 0;
+constexpr int HOST_PLATFORM_WINDOWS = 1;  // the Windows 95 family
+constexpr int HOST_PLATFORM_NT = 2;
+struct host_version {
+    int platform;  // HOST_PLATFORM_*
+    int major;
+    int minor;
+    int build;
+};
+// The system's version. Linux reports the Windows 95 family (4.0.950): a platform on which
+// the installer's administrator check does not apply.
+void host_get_version(host_version* out);
+// 1 when the user may change the machine (on Windows NT: member of Administrators).
+int host_is_administrator();
+
+// Starts and stops the component system that shell links need; 0 or -1. Call once before the
+// first host_create_shortcut. On Linux there is nothing to start.
+int host_shell_init();
+void host_shell_exit();
+
+// Shows a message to the user and waits for it to be acknowledged where the host can. Until
+// a display exists it writes the text to standard error, after "caption: " when the caption
+// is not empty.
+void host_message_box(const char* caption, const char* text);
+
+
+// ---- Interrupts -----------------------------------------------------------------------------
+
+// Calls `handler` when the user interrupts the program (Ctrl+C, SIGINT, SIGTERM) instead of
+// ending it; null restores the default. The handler runs in signal context: it may only set a
+// flag.
+void host_on_interrupt(void (*handler)());
+
+#include "platform/host_registry.h"
+#include "platform/host_shortcut.h"

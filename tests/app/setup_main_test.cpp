@@ -1,0 +1,101 @@
+// The installer's entry: options, usage text, start-up failures and the chain of screens.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/setup_main.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string SETUP = std::string(SETUP_BIN_DIR) + "/setup";
+
+TEST(SetupMain, HelpShowsTheProgramFileNameAndOpensNothing) {
+    TempDir dir; // no install database here, so an attempt to open one would be reported
+    for (const char* option : {"-h", "/h", "-?", "/?"}) {
+        ProgramResult result = run_program("cd " + dir.path.string() + " && " + SETUP + " " + option);
+        EXPECT_EQ(result.status, 0) << option;
+        EXPECT_EQ(result.output, "Run setup to install.\n") << option;
+    }
+}
+
+TEST(SetupMain, UsageTakesTheNameAfterTheLastBackslash) {
+    testing::internal::CaptureStderr();
+    show_usage("C:\\CD\\SETUP.EXE");
+    show_usage("plain");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Run SETUP.EXE to install.\nRun plain to install.\n");
+}
+
+TEST(SetupMain, OptionLettersAreCaseSensitiveAndOtherArgumentsIgnored) {
+    TempDir dir;
+    ProgramResult result = run_program("cd " + dir.path.string() + " && " + SETUP +
+                                       " -H -C=x.ini stray /x -d -dmissing");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "Could not open database file 'install.dat'!\n");
+}
+
+TEST(SetupMain, MissingDatabaseIsReportedWithItsName) {
+    TempDir dir;
+    ProgramResult result =
+        run_program("cd " + dir.path.string() + " && " + SETUP + " -d=first.dat /d=other.dat");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "Could not open database file 'other.dat'!\n");
+}
+
+// Screens that record their calls and return what the test asks of them.
+int g_results[SETUP_STAGE_COUNT];
+std::string g_calls;
+int stage(int index) {
+    g_calls += char('0' + index);
+    screen_status = g_results[index];
+    return screen_status;
+}
+int stage0() { return stage(0); }
+int stage1() { return stage(1); }
+int stage2() { return stage(2); }
+
+struct Stages : testing::Test {
+    setup_stage_fn saved[SETUP_STAGE_COUNT];
+    void SetUp() override {
+        std::copy(setup_stages, setup_stages + SETUP_STAGE_COUNT, saved);
+        setup_stages[0] = stage0;
+        setup_stages[1] = stage1;
+        setup_stages[2] = stage2;
+        g_calls.clear();
+        run_after_install = 0;
+    }
+    void TearDown() override { std::copy(saved, saved + SETUP_STAGE_COUNT, setup_stages); }
+    void run(int a, int b, int c) {
+        g_results[0] = a;
+        g_results[1] = b;
+        g_results[2] = c;
+        run_install_stages();
+    }
+};
+
+TEST_F(Stages, AllThreeAdvancingSetsRunAfterInstall) {
+    run(SCREEN_ADVANCE, SCREEN_ADVANCE, SCREEN_ADVANCE);
+    EXPECT_EQ(g_calls, "012");
+    EXPECT_EQ(run_after_install, 1);
+}
+
+TEST_F(Stages, AQuitStopsTheChainAtOnce) {
+    run(SCREEN_ADVANCE, SCREEN_QUIT, SCREEN_ADVANCE);
+    EXPECT_EQ(g_calls, "01");
+    EXPECT_EQ(run_after_install, 0);
+    run(SCREEN_QUIT, SCREEN_ADVANCE, SCREEN_ADVANCE);
+    EXPECT_EQ(g_calls, "010");
+}
+
+TEST_F(Stages, ACompletionScreenWithoutWindowRunsNothingAfterwards) {
+    run(SCREEN_ADVANCE, SCREEN_ADVANCE, SCREEN_RUNNING);
+    EXPECT_EQ(g_calls, "012");
+    EXPECT_EQ(run_after_install, 0);
+    // The panel's "no window" result of 2 does not stop the chain.
+    run(2, SCREEN_ADVANCE, SCREEN_ADVANCE);
+    EXPECT_EQ(run_after_install, 1);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // from disk, then exercises the accessors and the writer on what was stored.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 

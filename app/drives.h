@@ -1,0 +1,27 @@
+// Drives and the destination folder: the usable drives C to Z with their free space, the
+// drives offered for each install type (those with room for the type and 13 % more), and the
+// install panel's Next action that builds, checks and creates the destination folder.
+#pragma once
+
+#include <cstdint>
+
+constexpr int DRIVE_SLOTS = 26;
+
+// Fills `names` ("C:" ...) and `free_bytes` for the drives C to Z with free space; returns how
+// many were found.
+int list_usable_drives(char names[DRIVE_SLOTS][3], uint64_t free_bytes[DRIVE_SLOTS]);
+// Builds the drive lists of every install type; call once after read_install_types. 1.
+int build_drive_lists();
+// The display texts of the drives offered for `type` (null when none) and their count.
+char** install_type_drives(int type, int* count);
+// The letter of the drive at `position` in the type's list, or 0 when there is none.
+char install_type_drive_letter(int type, int position);
+// Free bytes of drive `drive_number` (A = 1): 1 when the drive answered, 0 otherwise.
+int drive_free_space(int drive_number, uint64_t* bytes);
+// The install panel's Next action: sets the current type, builds the destination folder from
+// the chosen drive and the folder text, checks a typed drive, opens the installation log and
+// creates the folder, then sets screen_status to 3. A refusal shows its message and leaves
+// screen_status as it was.
+void accept_destination();
+// Releases the per-type drive texts.
+void release_drive_lists();

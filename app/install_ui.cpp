@@ -1,0 +1,48 @@
+// The seam in use and the installer's message box on top of it.
+#include "app/install_ui.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/console_ui.h"
+#include "app/message_format.h"
+#include "app/settings.h"
+
+namespace {
+
+const install_ui* g_ui = &console_ui;
+uint32_t g_text_color = 0;
+
+void show(const char* text) {
+    const install_ui* ui = install_ui_current();
+    bool hidden = ui->pointer_hidden();
+    if (hidden) ui->pointer_show();
+    ui->show_message(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
+    if (hidden) ui->pointer_hide();
+}
+
+} // namespace
+
+const install_ui* install_ui_current() { return g_ui; }
+void install_ui_set(const install_ui* ui) { g_ui = ui ? ui : &console_ui; }
+void install_ui_set_text_color(uint32_t palette_index) { g_text_color = palette_index & 0xFF; }
+
+int setup_message_box(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    show(text);
+    return length;
+}
+
+int setup_message_key(const char* key, const char* kinds, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, kinds);
+    int length = format_checked_v(text, sizeof text, get_message_text(key), kinds, args);
+    va_end(args);
+    show(text);
+    return length;
+}

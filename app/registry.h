@@ -1,0 +1,18 @@
+// The product's registry entries: the product key below its company, the "App Paths" entry of
+// its executable and the uninstall entry that starts the uninstaller on the installation log.
+// Every key the installer has to create is reported through the log hook.
+#pragma once
+
+#include "platform/host.h"
+
+typedef int (*registry_log_fn)(const char* format, ...);
+
+// Opens `subkey` below `root`, creating it and every missing parent first (parents before
+// children, each reported once). 1 with the key in `out_key` (may be null), or 0.
+int open_or_create_key(int root, const char* subkey, host_reg_key* out_key);
+int register_product(const char* company, const char* title, const char* version,
+                     const char* destination_folder, const char* executable);
+int register_uninstaller(const char* title, const char* destination_folder);
+void set_registry_log_hook(registry_log_fn writer);
+// Writes the keys of both from the "Registry Settings" section; reports missing settings.
+void register_from_settings(const char* destination_folder);

@@ -1,0 +1,87 @@
+// Program-group shortcuts through the host's link files.
+#include "app/shortcuts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/install_log.h"
+#include "app/settings.h"
+#include "app/setup_main.h"
+#include "db/debug.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr int SHOW_MINIMIZED_FLAG = 4;
+constexpr int SHOW_MAXIMIZED_FLAG = 2;
+
+} // namespace
+
+int get_programs_folder(char* buffer, int size) {
+    host_reg_key key;
+    if (host_reg_open_key(HOST_REG_CURRENT_USER,
+                          "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                          &key) != 0)
+        return 0;
+    return host_reg_get_string(&key, "Programs", buffer, size_t(size)) == 0 ? 1 : 0;
+}
+
+int create_shortcut_file(const char* folder, const char* name, const char* target,
+                         const char* working_folder, const char* icon_file, int icon_index,
+                         int show_flags) {
+    char programs[SETUP_PATH_SIZE];
+    if (!folder) {
+        if (!get_programs_folder(programs, sizeof programs)) return 0;
+        folder = programs;
+    }
+    char link[SETUP_PATH_SIZE];
+    if (snprintf(link, sizeof link, "%s\\%s.lnk", folder, name) >= int(sizeof link)) return 0;
+    host_shortcut details = {};
+    details.target = target;
+    details.working_folder = working_folder;
+    details.description = name;
+    details.icon_file = icon_file;
+    details.icon_index = icon_index;
+    details.show_command = HOST_SHOW_NORMAL;
+    if (show_flags & SHOW_MINIMIZED_FLAG) details.show_command = HOST_SHOW_MINIMIZED;
+    if (show_flags & SHOW_MAXIMIZED_FLAG) details.show_command = HOST_SHOW_MAXIMIZED;
+    return host_create_shortcut(link, &details) == 0 ? 1 : 0;
+}
+
+int make_group_shortcut(const char* group_name, const char* destination_folder,
+                        const char* title_key, const char* exe_key) {
+    const sorted_dict* settings = setup_settings();
+    const char* name = "";
+    const char* executable = "";
+    settings_get_string(settings, "Shortcuts", title_key, &name);
+    settings_get_string(settings, "Shortcuts", exe_key, &executable);
+
+    char target[SETUP_PATH_SIZE], programs[SETUP_PATH_SIZE], group[SETUP_PATH_SIZE];
+    size_t length = strlen(destination_folder);
+    bool slash = length && destination_folder[length - 1] == '\\';
+    if (snprintf(target, sizeof target, slash ? "%s%s" : "%s\\%s", destination_folder,
+                 executable) >= int(sizeof target))
+        return 0;
+    // Without a Programs folder there is nowhere to put the group: no shortcuts then.
+    if (!get_programs_folder(programs, sizeof programs)) return 0;
+    if (snprintf(group, sizeof group, "%s\\%s", programs, group_name) >= int(sizeof group)) return 0;
+
+    if (host_make_directory(group) == 0) install_log_line("MadeDir %s", group);
+    debug_printf("Creating shortcut %s: %s\n", name, target);
+    if (host_path_type(target) != HOST_PATH_FILE) return 0;
+
+    char working[SETUP_PATH_SIZE];
+    snprintf(working, sizeof working, "%s", target);
+    if (char* last = strrchr(working, '\\')) *last = 0;
+    if (!create_shortcut_file(group, name, target, working, nullptr, 0, 0)) return 0;
+    install_log_line("MadeShortcut %s\\%s.lnk", group, name);
+    return 1;
+}
+
+void make_group_shortcuts(const char* destination_folder) {
+    const char* group = "";
+    settings_get_string(setup_settings(), "Shortcuts", "Folder", &group);
+    make_group_shortcut(group, destination_folder, "ProductTitle", "ProductExe");
+    make_group_shortcut(group, destination_folder, "Readme", "ReadmeFile");
+    make_group_shortcut(group, destination_folder, "Ereg", "EregExe");
+}

@@ -1,0 +1,25 @@
+// The file transfer of the installing screen: walks the chosen type's file list, creates its
+// folders below the destination folder, copies its files from the installation medium in
+// 8192-byte blocks with progress and cancellation, and logs every folder and file it makes.
+#pragma once
+
+#include <cstdint>
+
+constexpr int TRANSFER_BLOCK_SIZE = 8192;
+
+// Runs the whole list. Sets screen_status to 1 when the user cancels; every other problem is
+// reported and skipped.
+void transfer_files();
+// The progress bar of the installing screen.
+int progress_start(const char* empty_image, const char* full_image);
+void progress_update(uint64_t written, uint64_t total);
+void progress_end();
+// Splits the text of an "f=" line into the source and destination names (each at most 259
+// characters; `source` and `destination` hold 260 bytes). 0 after a message when a closing
+// quote is missing.
+int split_file_names(const char* text, char* source, char* destination);
+// Creates a folder and any missing parents, logging "MadeDir" for each one made, topmost
+// first. 1 when the folder exists afterwards.
+int make_directory(const char* path);
+// Bytes written by the last transfer.
+uint64_t transfer_bytes_written();

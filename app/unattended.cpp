@@ -1,0 +1,91 @@
+// The unattended installation on top of the install logic and the console seam.
+#include "app/unattended.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/console_ui.h"
+#include "app/drives.h"
+#include "app/install_types.h"
+#include "app/installation.h"
+#include "app/settings.h"
+#include "app/sorted_dict.h"
+#include "app/setup_main.h"
+#include "platform/host.h"
+
+namespace {
+
+// The value after "word=" when the option is that word (in any letter case), else null.
+const char* value_of(const char* option, const char* word) {
+    const char* equals = strchr(option, '=');
+    if (!equals || size_t(equals - option) != strlen(word)) return nullptr;
+    char name[16];
+    snprintf(name, sizeof name, "%.*s", int(equals - option), option);
+    return dict_compare(name, word) == 0 ? equals + 1 : nullptr;
+}
+
+int find_type(const char* name) {
+    for (int i = 0; i < install_type_count; i++)
+        if (dict_compare(install_types[i].name, name) == 0) return i;
+    return -1;
+}
+
+void interrupted() { console_ui_request_cancel(); }
+
+} // namespace
+
+bool unattended_option(const char* argument, unattended_options* options) {
+    if (!argument || (argument[0] != '-' && argument[0] != '/')) return false;
+    const char* option = argument + 1;
+    if (dict_compare(option, "silent") == 0) {
+        options->silent = true;
+    } else if (dict_compare(option, "run") == 0) {
+        options->run_end_programs = true;
+    } else if (const char* type = value_of(option, "type")) {
+        options->type = type;
+    } else if (const char* folder = value_of(option, "dir")) {
+        options->folder = folder;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool unattended_requested(int count, char** vector) {
+    unattended_options options = {};
+    for (int i = 1; i < count; i++) unattended_option(vector[i], &options);
+    return options.silent;
+}
+
+int unattended_install(const unattended_options* options) {
+    int type = 0;
+    if (options->type && (type = find_type(options->type)) < 0) {
+        fprintf(stderr, "There is no install type '%s'. The types are:", options->type);
+        for (int i = 0; i < install_type_count; i++)
+            fprintf(stderr, "%s %s", i ? "," : "", install_types[i].name);
+        fputc('\n', stderr);
+        return UNATTENDED_NOTHING;
+    }
+    // Without a folder the panel's offer: the default folder on the first drive with room.
+    const char* folder = options->folder;
+    if (!folder) settings_get_string(setup_settings(), "Install", "DefaultDirectory", &folder);
+    console_ui_choose(type, 0, folder ? folder : "");
+    install_ui_set(&console_ui);
+
+    screen_status = SCREEN_RUNNING;
+    accept_destination();
+    if (screen_status != SCREEN_ADVANCE) return UNATTENDED_NOTHING;
+    fprintf(stderr, "Installing '%s' into %s\n", install_types[current_install_type].name,
+            destination_folder);
+
+    host_on_interrupt(interrupted);
+    int messages_before = console_ui_message_count();
+    int status = perform_installation();
+    host_on_interrupt(nullptr);
+    if (status == SCREEN_QUIT) {
+        fprintf(stderr, "Installation interrupted; everything it made has been removed.\n");
+        return UNATTENDED_CANCELLED;
+    }
+    run_after_install = options->run_end_programs ? 1 : 0;
+    return console_ui_message_count() > messages_before ? UNATTENDED_PROBLEMS : UNATTENDED_OK;
+}

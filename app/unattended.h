@@ -1,0 +1,25 @@
+// The unattended installation: "setup /silent [/type=NAME] [/dir=PATH] [/run]" installs without
+// a screen, with messages and a progress bar on standard error, and tells the outcome in its
+// exit status. Nothing in this mode waits for a key.
+#pragma once
+
+constexpr int UNATTENDED_OK = 0;          // installed with no problem reported
+constexpr int UNATTENDED_NOTHING = 1;     // nothing installed
+constexpr int UNATTENDED_PROBLEMS = 2;    // installed, but problems were reported
+constexpr int UNATTENDED_CANCELLED = 5;   // interrupted and rolled back
+
+struct unattended_options {
+    bool silent;
+    bool run_end_programs;
+    const char* type;   // install type name, or null for the first
+    const char* folder; // destination in Windows form, or null for the default
+};
+
+// Takes the unattended options from one argument ("/silent", "-type=NAME", ...; the words in
+// any letter case). True when the argument was one of them.
+bool unattended_option(const char* argument, unattended_options* options);
+// True when the arguments ask for the unattended mode.
+bool unattended_requested(int count, char** vector);
+// Runs the installation once the database and the settings are open and the install types and
+// drive lists are known (setup_main has done that). Returns the exit status.
+int unattended_install(const unattended_options* options);

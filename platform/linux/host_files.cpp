@@ -1,0 +1,199 @@
+// Files and folders on Linux by Windows-form path: opening (with Windows text mode), creating
+// and removing folders, deleting and moving files, the current folder and folder listings.
+// The installer's file transfer, log, settings and shortcuts call these.
+#include "platform/host.h"
+#include "platform/linux/host_internal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t COPY_BLOCK = 65536;
+
+// Checks a standard-library mode string: "r", "w" or "a", then at most one each of "+", "b"
+// and "t" ("b" and "t" exclude each other). Writes the host mode without "t" into `raw`
+// ("r+b") and the text stream's mode ("r+") into `text`.
+bool parse_mode(const char* mode, char* raw, char* text, bool* binary) {
+    if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') return false;
+    bool update = false, b = false, t = false;
+    for (const char* c = mode + 1; *c; c++) {
+        bool* seen = *c == '+' ? &update : *c == 'b' ? &b : *c == 't' ? &t : nullptr;
+        if (!seen || *seen) return false;
+        *seen = true;
+    }
+    if (b && t) return false;
+    *binary = b;
+    snprintf(raw, 4, "%c%sb", mode[0], update ? "+" : "");
+    snprintf(text, 3, "%c%s", mode[0], update ? "+" : "");
+    return true;
+}
+
+// Copies a file across file systems: into a temporary name beside the target, then renamed
+// over it, so that a failed copy leaves the target as it was.
+int copy_then_delete(const char* from, const char* to) {
+    char partial[NATIVE_PATH_MAX];
+    int written = snprintf(partial, sizeof partial, "%s.moving-%d", to, int(getpid()));
+    if (written < 0 || size_t(written) >= sizeof partial)
+        return host_fail(HOST_ERROR_TOO_LONG, "path too long: %s", to);
+    int source = open(from, O_RDONLY | O_CLOEXEC);
+    if (source < 0) return host_fail_errno(errno, from);
+    struct stat info;
+    int target = fstat(source, &info) == 0
+                     ? open(partial, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777)
+                     : -1;
+    if (target < 0) {
+        int error = errno;
+        close(source);
+        return host_fail_errno(error, to);
+    }
+    static char block[COPY_BLOCK];
+    ssize_t count;
+    int error = 0;
+    while ((count = read(source, block, sizeof block)) != 0) {
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 || host_write_all(target, block, size_t(count)) != 0) {
+            error = errno;
+            break;
+        }
+    }
+    close(source);
+    if (close(target) != 0 && !error) error = errno;
+    if (!error && rename(partial, to) != 0) error = errno;
+    if (error) {
+        unlink(partial);
+        return host_fail_errno(error, to);
+    }
+    if (unlink(from) != 0) return host_fail_errno(errno, from);
+    return 0;
+}
+
+} // namespace
+
+int host_write_all(int descriptor, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t count = write(descriptor, bytes, size);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            if (count == 0) errno = EIO;
+            return -1;
+        }
+        bytes += count;
+        size -= size_t(count);
+    }
+    return 0;
+}
+
+FILE* host_fopen(const char* path, const char* mode) {
+    char raw_mode[4], text_mode[3];
+    bool binary;
+    if (!mode || !parse_mode(mode, raw_mode, text_mode, &binary)) {
+        host_fail(HOST_ERROR_INVALID_ARGUMENT, "not a file mode: %s", mode ? mode : "(none)");
+        return nullptr;
+    }
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0) return nullptr;
+    // Windows refuses to open a folder as a file; Linux would open it for reading.
+    struct stat info;
+    if (stat(native, &info) == 0 && S_ISDIR(info.st_mode)) {
+        host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
+        return nullptr;
+    }
+    FILE* file = fopen(native, raw_mode);
+    if (!file) {
+        host_fail_errno(errno, path);
+        return nullptr;
+    }
+    if (binary) return file;
+    FILE* text = host_text_stream(file, text_mode);
+    if (!text) {
+        fclose(file);
+        host_fail(HOST_ERROR_NO_MEMORY, "no text stream for %s", path);
+    }
+    return text;
+}
+
+int host_make_directory(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0) return -1;
+    if (mkdir(native, 0755) == 0) return 0;
+    // A missing parent is "path not found" on Windows, not "file not found".
+    if (errno == ENOENT || errno == ENOTDIR)
+        return host_fail(HOST_ERROR_PATH_NOT_FOUND, "%s: a folder on the way is missing", path);
+    return host_fail_errno(errno, path);
+}
+
+int host_remove_directory(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0) return -1;
+    if (rmdir(native) == 0) return 0;
+    if (errno == ENOTDIR) return host_fail(HOST_ERROR_DIRECTORY, "%s is not a folder", path);
+    if (errno == EEXIST) errno = ENOTEMPTY;
+    return host_fail_errno(errno, path);
+}
+
+int host_delete_file(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0) return -1;
+    struct stat info;
+    if (lstat(native, &info) == 0 && S_ISDIR(info.st_mode))
+        return host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
+    return unlink(native) == 0 ? 0 : host_fail_errno(errno, path);
+}
+
+int host_move_file(const char* from, const char* to) {
+    char source[NATIVE_PATH_MAX], target[NATIVE_PATH_MAX];
+    if (host_from_windows_path(from, source, sizeof source) != 0 ||
+        host_from_windows_path(to, target, sizeof target) != 0)
+        return -1;
+    struct stat info;
+    if (lstat(source, &info) != 0) return host_fail_errno(errno, from);
+    if (S_ISDIR(info.st_mode)) return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
+    if (rename(source, target) == 0) return 0;
+    if (errno == EXDEV) return copy_then_delete(source, target);
+    return host_fail_errno(errno, to);
+}
+
+int host_path_type(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    struct stat info;
+    if (host_from_windows_path(path, native, sizeof native) != 0 || stat(native, &info) != 0)
+        return HOST_PATH_NONE;
+    return S_ISDIR(info.st_mode) ? HOST_PATH_FOLDER : HOST_PATH_FILE;
+}
+
+int host_get_cwd(char* out, size_t size) {
+    char native[NATIVE_PATH_MAX];
+    if (!getcwd(native, sizeof native)) return host_fail_errno(errno, "current folder");
+    return host_to_windows_path(native, out, size);
+}
+
+int host_set_cwd(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0) return -1;
+    return chdir(native) == 0 ? 0 : host_fail_errno(errno, path);
+}
+
+int host_list_directory(const char* path, host_dir_visit_fn visit, void* user) {
+    if (!path || !visit) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "nothing to list");
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(*path ? path : ".", native, sizeof native) != 0) return -1;
+    DIR* dir = opendir(native);
+    if (!dir) return host_fail_errno(errno, path);
+    while (const dirent* entry = readdir(dir)) {
+        if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
+        char full[NATIVE_PATH_MAX];
+        int written = snprintf(full, sizeof full, "%s/%s", native, entry->d_name);
+        struct stat info;
+        bool folder = written > 0 && size_t(written) < sizeof full && stat(full, &info) == 0 &&
+                      S_ISDIR(info.st_mode);
+        visit(entry->d_name, folder, user);
+    }
+    closedir(dir);
+    return 0;
+}

@@ -1,0 +1,37 @@
+// What the Linux implementation's files share: the last-error record, the system root and its
+// drive folders, and small file helpers. Used only inside platform/linux/.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// Host paths are longer than Windows paths: a drive folder plus up to 259 characters.
+constexpr size_t NATIVE_PATH_MAX = 4096;
+
+// Records a failure (a HOST_ERROR_* number and a printf-style sentence) and returns -1.
+int host_fail(int error, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Records the failure of a system call from its errno value; `what` names the object.
+int host_fail_errno(int system_error, const char* what);
+// The HOST_ERROR_* number for an errno value.
+int host_error_from_errno(int system_error);
+
+// The system root as an absolute host path without a trailing slash, created with its
+// drives/c, C:\WINDOWS and C:\WINDOWS\Start Menu\Programs folders on first use. Null (error
+// recorded) when it cannot be made.
+const char* host_root_folder();
+// Writes root + "/" + name; -1 when it does not fit.
+int host_root_file(const char* name, char* out, size_t size);
+
+// Writes the resolved folder of a drive (`letter` 'a' to 'z'); -1 when there is no such drive.
+int host_drive_folder(char letter, char* out, size_t size);
+
+// Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.
+int host_make_folders(const char* native_path);
+
+// Writes a whole buffer to a descriptor, retrying partial writes; 0, or -1 with errno set.
+int host_write_all(int descriptor, const void* data, size_t size);
+
+// Wraps a stream opened in binary mode into one that writes "\n" as CR LF and reads CR LF as
+// "\n". `mode` is "r", "w" or "a", with "+" for update. Takes ownership of `raw` on success;
+// null (raw untouched) on failure.
+FILE* host_text_stream(FILE* raw, const char* mode);

@@ -1,0 +1,323 @@
+// Path translation on Linux: Windows-form paths to host paths (drive folder, then each
+// component matched without regard to letter case) and host paths back to Windows form (the
+// drive whose folder holds them, the longest match winning). Every file service calls these.
+#include "platform/host.h"
+#include "platform/linux/host_internal.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/ascii.h"
+
+namespace {
+
+constexpr size_t MAX_NAME = 255;
+const char* const DEVICE_NAMES[] = {"CON", "PRN", "AUX", "NUL"};
+const char* const NUMBERED_DEVICES[] = {"COM", "LPT"};
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_device_name(const char* name, size_t length) {
+    const char* dot = static_cast<const char*>(memchr(name, '.', length));
+    size_t stem = dot ? size_t(dot - name) : length;
+    for (const char* device : DEVICE_NAMES)
+        if (ascii_equal_nocase(name, stem, device, 3)) return true;
+    for (const char* device : NUMBERED_DEVICES)
+        if (stem == 4 && ascii_equal_nocase(name, 3, device, 3) && name[3] >= '1' && name[3] <= '9')
+            return true;
+    return false;
+}
+
+// Whether a file name can exist on Windows: no reserved or control characters, no separators,
+// not ending in a space or a dot, not a device, at most 255 characters.
+int check_name(const char* name, size_t length) {
+    if (length > MAX_NAME)
+        return host_fail(HOST_ERROR_TOO_LONG, "name longer than %zu characters: %.*s", MAX_NAME,
+                         int(length), name);
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 32 || strchr("<>:\"|?*\\/", c))
+            return host_fail(HOST_ERROR_INVALID_NAME, "character not allowed in a name: %.*s",
+                             int(length), name);
+    }
+    if (name[length - 1] == ' ' || name[length - 1] == '.')
+        return host_fail(HOST_ERROR_INVALID_NAME, "name ends in a space or a dot: %.*s",
+                         int(length), name);
+    if (is_device_name(name, length))
+        return host_fail(HOST_ERROR_INVALID_NAME, "name of a device: %.*s", int(length), name);
+    return 0;
+}
+
+// Appends `text` of `length` bytes to `out` (holding `*used` bytes) within `limit` bytes.
+bool append(char* out, size_t* used, size_t limit, const char* text, size_t length) {
+    if (*used + length + 1 > limit) return false;
+    memcpy(out + *used, text, length);
+    *used += length;
+    out[*used] = 0;
+    return true;
+}
+
+// Folds the components of `text` onto the Windows path in `out` ("X:" and zero or more
+// "\name"): "." is skipped, ".." removes the last name and may not leave the drive's root.
+int fold_components(const char* text, char* out, size_t* used, size_t limit) {
+    const char* c = text;
+    while (*c) {
+        while (is_separator(*c)) c++;
+        const char* name = c;
+        while (*c && !is_separator(*c)) c++;
+        size_t length = size_t(c - name);
+        if (length == 0 || (length == 1 && name[0] == '.')) continue;
+        if (length == 2 && name[0] == '.' && name[1] == '.') {
+            if (*used <= 2)
+                return host_fail(HOST_ERROR_INVALID_NAME, "\"..\" leaves the drive: %s", text);
+            while (out[*used - 1] != '\\') (*used)--;
+            out[--(*used)] = 0;
+            continue;
+        }
+        if (check_name(name, length) != 0) return -1;
+        if (!append(out, used, limit, "\\", 1) || !append(out, used, limit, name, length))
+            return host_fail(limit < HOST_PATH_MAX ? HOST_ERROR_BUFFER_TOO_SMALL
+                                                   : HOST_ERROR_TOO_LONG,
+                             "path too long: %s", text);
+    }
+    return 0;
+}
+
+// Finds the entry of `folder` that matches `name` without regard to letter case, preferring an
+// exact match and else the first in byte order, so the choice never depends on the listing.
+// Writes the name to use into `found`; false when nothing matches.
+bool match_entry(const char* folder, const char* name, size_t length, char* found) {
+    char probe[NATIVE_PATH_MAX];
+    int written = snprintf(probe, sizeof probe, "%s/%.*s", strcmp(folder, "/") ? folder : "",
+                           int(length), name);
+    struct stat info;
+    memcpy(found, name, length);
+    found[length] = 0;
+    if (written < 0 || size_t(written) >= sizeof probe) return false;
+    if (lstat(probe, &info) == 0) return true;
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
+    bool matched = false;
+    while (const dirent* entry = readdir(dir)) {
+        size_t entry_length = strlen(entry->d_name);
+        if (!ascii_equal_nocase(entry->d_name, entry_length, name, length)) continue;
+        if (!matched || strcmp(entry->d_name, found) < 0) memcpy(found, entry->d_name, length + 1);
+        matched = true;
+    }
+    closedir(dir);
+    return matched;
+}
+
+// Turns a host path into an absolute one without "." and ".." (text only).
+int absolute_host_path(const char* host_path, char* out, size_t size) {
+    char joined[NATIVE_PATH_MAX];
+    if (host_path[0] == '/') {
+        if (strlen(host_path) >= sizeof joined) return host_fail(HOST_ERROR_TOO_LONG, "path too long");
+        strcpy(joined, host_path);
+    } else {
+        char current[NATIVE_PATH_MAX];
+        if (!getcwd(current, sizeof current)) return host_fail_errno(errno, "current folder");
+        int length = snprintf(joined, sizeof joined, "%s/%s", current, host_path);
+        if (length < 0 || size_t(length) >= sizeof joined)
+            return host_fail(HOST_ERROR_TOO_LONG, "path too long: %s", host_path);
+    }
+    size_t used = 0;
+    const char* c = joined;
+    while (*c) {
+        while (*c == '/') c++;
+        const char* name = c;
+        while (*c && *c != '/') c++;
+        size_t length = size_t(c - name);
+        if (length == 0 || (length == 1 && name[0] == '.')) continue;
+        if (length == 2 && name[0] == '.' && name[1] == '.') {
+            while (used > 0 && out[used - 1] != '/') used--;
+            if (used > 0) used--;
+            continue;
+        }
+        if (used + length + 2 > size) return host_fail(HOST_ERROR_TOO_LONG, "path too long");
+        out[used++] = '/';
+        memcpy(out + used, name, length);
+        used += length;
+    }
+    if (used == 0) out[used++] = '/';
+    out[used] = 0;
+    return 0;
+}
+
+// Resolves an absolute host path through symbolic links, so that it can be compared with the
+// resolved drive folders. A folder is resolved whole; of anything else only the folder part,
+// so that a program started through a link keeps the name it was started by.
+void resolve_links(char* path, size_t size) {
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode) && realpath(path, resolved) &&
+        strlen(resolved) < size) {
+        strcpy(path, resolved);
+        return;
+    }
+    char* slash = strrchr(path, '/');
+    if (!slash || slash == path) return;
+    *slash = 0;
+    bool ok = realpath(path, resolved) != nullptr;
+    *slash = '/';
+    if (!ok) return;
+    size_t folder_length = strcmp(resolved, "/") ? strlen(resolved) : 0;
+    size_t name_length = strlen(slash);
+    if (folder_length + name_length >= size) return;
+    memmove(path + folder_length, slash, name_length + 1);
+    memcpy(path, resolved, folder_length);
+}
+
+// Whether `folder` holds `path` (or is it), comparing whole components.
+size_t folder_match(const char* folder, const char* path) {
+    size_t length = strlen(folder);
+    if (strcmp(folder, "/") == 0) return 1;
+    if (strncmp(folder, path, length) != 0 || (path[length] != '/' && path[length] != 0)) return 0;
+    return length;
+}
+
+} // namespace
+
+int host_full_path(const char* path, char* out, size_t size) {
+    if (!path || !out || size == 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no path");
+    size_t length = strlen(path);
+    if (length == 0) return host_fail(HOST_ERROR_INVALID_NAME, "empty path");
+    if (length >= HOST_PATH_MAX) return host_fail(HOST_ERROR_TOO_LONG, "path too long: %s", path);
+    if (is_separator(path[0]) && is_separator(path[1]))
+        return host_fail(HOST_ERROR_INVALID_NAME, "network paths are not supported: %s", path);
+    char result[HOST_PATH_MAX];
+    size_t limit = size < sizeof result ? size : sizeof result;
+    size_t used = 2;
+    const char* rest = path;
+    if (isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+        result[0] = char(toupper(static_cast<unsigned char>(path[0])));
+        rest = path + 2;
+    } else {
+        char current[HOST_PATH_MAX];
+        if (host_get_cwd(current, sizeof current) != 0) return -1;
+        result[0] = current[0];
+        if (!is_separator(path[0])) {
+            result[1] = ':';
+            result[2] = 0;
+            if (fold_components(current + 2, result, &used, limit) != 0) return -1;
+        }
+    }
+    result[1] = ':';
+    result[used] = 0;
+    if (fold_components(rest, result, &used, limit) != 0) return -1;
+    if (used == 2 && !append(result, &used, limit, "\\", 1))
+        return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "buffer too small");
+    memcpy(out, result, used + 1);
+    return 0;
+}
+
+int host_from_windows_path(const char* path, char* out, size_t size) {
+    char full[HOST_PATH_MAX];
+    if (host_full_path(path, full, sizeof full) != 0) return -1;
+    char native[NATIVE_PATH_MAX];
+    if (host_drive_folder(full[0], native, sizeof native) != 0)
+        return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", full[0]);
+    size_t used = strlen(native);
+    if (used == 1) used = 0;  // the host root: names follow the slash directly
+    // Once a name is missing, nothing below it can exist: later names keep their case.
+    bool searching = true;
+    const char* c = full + 2;
+    while (*c) {
+        const char* name = ++c;
+        while (*c && *c != '\\') c++;
+        size_t length = size_t(c - name);
+        if (length == 0) break;
+        char found[MAX_NAME + 1];
+        native[used] = 0;
+        const char* folder = used ? native : "/";
+        searching = searching && match_entry(folder, name, length, found);
+        if (!searching) {
+            memcpy(found, name, length);
+            found[length] = 0;
+        }
+        if (!append(native, &used, sizeof native, "/", 1) ||
+            !append(native, &used, sizeof native, found, length))
+            return host_fail(HOST_ERROR_TOO_LONG, "host path too long for %s", full);
+    }
+    if (used == 0) native[used++] = '/';
+    native[used] = 0;
+    if (used >= size) return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "buffer too small");
+    memcpy(out, native, used + 1);
+    return 0;
+}
+
+int host_to_windows_path(const char* host_path, char* out, size_t size) {
+    if (!host_path || !out || size == 0 || !*host_path)
+        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no path");
+    char path[NATIVE_PATH_MAX];
+    if (absolute_host_path(host_path, path, sizeof path) != 0) return -1;
+    resolve_links(path, sizeof path);
+
+    char best_letter = 0;
+    size_t best_length = 0;
+    for (char letter = 'a'; letter <= 'z'; letter++) {
+        char folder[NATIVE_PATH_MAX];
+        if (host_drive_folder(letter, folder, sizeof folder) != 0) continue;
+        size_t length = folder_match(folder, path);
+        if (length > best_length) {
+            best_length = length;
+            best_letter = letter;
+        }
+    }
+    if (!best_letter)
+        return host_fail(HOST_ERROR_INVALID_NAME, "%s lies outside every drive", path);
+
+    char result[HOST_PATH_MAX];
+    size_t limit = size < sizeof result ? size : sizeof result;
+    result[0] = char(toupper(best_letter));
+    result[1] = ':';
+    result[2] = 0;
+    size_t used = 2;
+    const char* rest = best_length == 1 ? path : path + best_length;
+    const char* c = rest;
+    while (*c) {
+        const char* name = ++c;
+        while (*c && *c != '/') c++;
+        size_t length = size_t(c - name);
+        if (length == 0) break;
+        if (check_name(name, length) != 0) return -1;
+        if (!append(result, &used, limit, "\\", 1) || !append(result, &used, limit, name, length))
+            return host_fail(limit < HOST_PATH_MAX ? HOST_ERROR_BUFFER_TOO_SMALL
+                                                   : HOST_ERROR_TOO_LONG,
+                             "Windows form of %s too long", path);
+    }
+    if (used == 2 && !append(result, &used, limit, "\\", 1))
+        return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "buffer too small");
+    memcpy(out, result, used + 1);
+    return 0;
+}
+
+int host_program_path(const char* argv0, char* out, size_t size) {
+    if (argv0 && strchr(argv0, '/')) return host_to_windows_path(argv0, out, size);
+    const char* search = getenv("PATH");
+    while (argv0 && *argv0 && search) {
+        const char* end = strchr(search, ':');
+        size_t length = end ? size_t(end - search) : strlen(search);
+        char candidate[NATIVE_PATH_MAX];
+        // An empty entry of PATH stands for the current folder.
+        int written = length ? snprintf(candidate, sizeof candidate, "%.*s/%s", int(length),
+                                        search, argv0)
+                             : snprintf(candidate, sizeof candidate, "./%s", argv0);
+        struct stat info;
+        if (written > 0 && size_t(written) < sizeof candidate && stat(candidate, &info) == 0 &&
+            S_ISREG(info.st_mode) && access(candidate, X_OK) == 0)
+            return host_to_windows_path(candidate, out, size);
+        search = end ? end + 1 : nullptr;
+    }
+    char self[NATIVE_PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return host_fail_errno(errno, "/proc/self/exe");
+    self[length] = 0;
+    return host_to_windows_path(self, out, size);
+}

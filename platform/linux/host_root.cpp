@@ -1,0 +1,215 @@
+// The system root on Linux and its drives: where SETUP_ROOT points (or the default below the
+// user's data folder), which host folder each drive letter stands for, and each drive's free
+// space. The path translation and the installer's drive list call these.
+#include "platform/host.h"
+#include "platform/linux/host_internal.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+const char ROOT_VARIABLE[] = "SETUP_ROOT";
+const char FREE_SPACE_VARIABLE[] = "SETUP_FREE_SPACE";
+const char WINDOWS_FOLDERS[] = "C:\\WINDOWS\\Start Menu\\Programs";
+constexpr int DRIVE_COUNT = 26;
+
+// The root is made once per distinct SETUP_ROOT text, so that tests can switch roots.
+char g_root_source[NATIVE_PATH_MAX];
+char g_root[NATIVE_PATH_MAX];
+bool g_root_ready = false;
+
+bool g_override_set[DRIVE_COUNT];
+uint64_t g_override_bytes[DRIVE_COUNT];
+
+int format_path(char* out, size_t size, const char* first, const char* second) {
+    int length = snprintf(out, size, "%s/%s", first, second);
+    if (length < 0 || size_t(length) >= size)
+        return host_fail(HOST_ERROR_TOO_LONG, "path too long: %s/%s", first, second);
+    return 0;
+}
+
+// $XDG_DATA_HOME/setup/root, or ~/.local/share/setup/root.
+int default_root(char* out, size_t size) {
+    const char* data = getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') return format_path(out, size, data, "setup/root");
+    const char* home = getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* user = getpwuid(getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home) return host_fail(HOST_ERROR_FAILED, "no home folder for the system root; set %s",
+                                ROOT_VARIABLE);
+    return format_path(out, size, home, ".local/share/setup/root");
+}
+
+int letter_index(char letter) {
+    int lower = tolower(static_cast<unsigned char>(letter));
+    return lower >= 'a' && lower <= 'z' ? lower - 'a' : -1;
+}
+
+// The figure SETUP_FREE_SPACE gives for a drive ("C=150000000,D=0"); malformed entries are
+// skipped.
+bool free_space_from_environment(int index, uint64_t* bytes) {
+    const char* text = getenv(FREE_SPACE_VARIABLE);
+    while (text && *text) {
+        while (*text == ',' || *text == ';' || *text == ' ') text++;
+        int entry = letter_index(*text);
+        if (entry >= 0 && text[1] == '=' && isdigit(static_cast<unsigned char>(text[2]))) {
+            char* end;
+            errno = 0;
+            unsigned long long value = strtoull(text + 2, &end, 10);
+            if (errno == 0 && entry == index && (*end == 0 || *end == ',' || *end == ';' ||
+                                                 *end == ' ')) {
+                *bytes = value;
+                return true;
+            }
+        }
+        while (*text && *text != ',' && *text != ';' && *text != ' ') text++;
+    }
+    return false;
+}
+
+} // namespace
+
+int host_make_folders(const char* native_path) {
+    char path[NATIVE_PATH_MAX];
+    size_t length = strlen(native_path);
+    if (length >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    memcpy(path, native_path, length + 1);
+    for (size_t i = 1; i <= length; i++) {
+        if (path[i] != '/' && path[i] != 0) continue;
+        char saved = path[i];
+        path[i] = 0;
+        if (mkdir(path, 0755) != 0 && errno != EEXIST) return -1;
+        path[i] = saved;
+    }
+    struct stat info;
+    if (stat(path, &info) != 0) return -1;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    return 0;
+}
+
+const char* host_root_folder() {
+    char wanted[NATIVE_PATH_MAX];
+    const char* source = getenv(ROOT_VARIABLE);
+    if (source && *source) {
+        if (strlen(source) >= sizeof wanted) {
+            host_fail(HOST_ERROR_TOO_LONG, "%s is too long", ROOT_VARIABLE);
+            return nullptr;
+        }
+        strcpy(wanted, source);
+    } else if (default_root(wanted, sizeof wanted) != 0) {
+        return nullptr;
+    }
+    if (g_root_ready && strcmp(wanted, g_root_source) == 0) return g_root;
+
+    // A relative root is taken from the folder current at first use.
+    char absolute[NATIVE_PATH_MAX];
+    char current[NATIVE_PATH_MAX];
+    if (wanted[0] == '/') {
+        strcpy(absolute, wanted);
+    } else if (!getcwd(current, sizeof current) ||
+               format_path(absolute, sizeof absolute, current, wanted) != 0) {
+        host_fail(HOST_ERROR_TOO_LONG, "cannot place the system root %s", wanted);
+        return nullptr;
+    }
+    char drives[NATIVE_PATH_MAX];
+    if (format_path(drives, sizeof drives, absolute, "drives") != 0) return nullptr;
+    char resolved[PATH_MAX];
+    if (host_make_folders(drives) != 0 || !realpath(absolute, resolved) ||
+        strlen(resolved) + sizeof "/drives/c" > sizeof g_root) {
+        host_fail_errno(errno, absolute);
+        return nullptr;
+    }
+    strcpy(g_root, resolved);
+    strcpy(g_root_source, wanted);
+    g_root_ready = true;
+
+    // Drive C and the Windows folders exist from the start, as on any Windows machine. A
+    // drive C that is a link to an unwritable folder only makes these steps fail.
+    // These steps leave the caller's last error as it was.
+    int saved_error = host_last_error();
+    char saved_text[512];
+    snprintf(saved_text, sizeof saved_text, "%s", host_last_error_text());
+    char drive_c[NATIVE_PATH_MAX];
+    struct stat info;
+    if (format_path(drive_c, sizeof drive_c, g_root, "drives/c") == 0 &&
+        lstat(drive_c, &info) != 0 && errno == ENOENT)
+        mkdir(drive_c, 0755);
+    char windows[NATIVE_PATH_MAX];
+    if (host_from_windows_path(WINDOWS_FOLDERS, windows, sizeof windows) == 0)
+        host_make_folders(windows);
+    host_fail(saved_error, "%s", saved_text);
+    return g_root;
+}
+
+int host_root_file(const char* name, char* out, size_t size) {
+    const char* root = host_root_folder();
+    return root ? format_path(out, size, root, name) : -1;
+}
+
+int host_drive_folder(char letter, char* out, size_t size) {
+    int index = letter_index(letter);
+    const char* root = host_root_folder();
+    if (index < 0 || !root) return -1;
+    char link[NATIVE_PATH_MAX];
+    snprintf(link, sizeof link, "%s/drives/%c", root, 'a' + index);
+    struct stat info;
+    char resolved[PATH_MAX];
+    if (stat(link, &info) == 0 && S_ISDIR(info.st_mode) && realpath(link, resolved)) {
+        if (strlen(resolved) >= size) return -1;
+        strcpy(out, resolved);
+        return 0;
+    }
+    // Z: is the host's root unless drives/z exists in any form (even as a broken link).
+    if (index == 'z' - 'a' && lstat(link, &info) != 0 && errno == ENOENT && size >= 2) {
+        strcpy(out, "/");
+        return 0;
+    }
+    return -1;
+}
+
+int host_drive_exists(char letter) {
+    char folder[NATIVE_PATH_MAX];
+    return host_drive_folder(letter, folder, sizeof folder) == 0 ? 1 : 0;
+}
+
+int host_drive_free_space(char letter, uint64_t* bytes) {
+    if (!bytes) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no place for the free space");
+    *bytes = 0;
+    char folder[NATIVE_PATH_MAX];
+    int index = letter_index(letter);
+    if (host_drive_folder(letter, folder, sizeof folder) != 0)
+        return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", letter);
+    if (g_override_set[index]) {
+        *bytes = g_override_bytes[index];
+        return 0;
+    }
+    if (free_space_from_environment(index, bytes)) return 0;
+    struct statvfs info;
+    if (statvfs(folder, &info) != 0) return host_fail_errno(errno, folder);
+    *bytes = uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+    return 0;
+}
+
+int host_set_free_space_override(char letter, int64_t bytes) {
+    int index = letter_index(letter);
+    if (index < 0) return host_fail(HOST_ERROR_INVALID_DRIVE, "no drive letter: %c", letter);
+    g_override_set[index] = bytes >= 0;
+    g_override_bytes[index] = bytes >= 0 ? uint64_t(bytes) : 0;
+    return 0;
+}

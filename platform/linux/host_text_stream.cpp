@@ -1,0 +1,55 @@
+// Text-mode streams on Linux: files opened without "b" keep their Windows form, CR LF line
+// ends, on this host too. host_fopen wraps the binary stream with these functions.
+#include "platform/linux/host_internal.h"
+
+#include <cstdio>
+#include <sys/types.h>
+
+namespace {
+
+// Reads into `buffer`, turning CR LF into LF. A CR at the end of the file stays a CR.
+ssize_t text_read(void* cookie, char* buffer, size_t size) {
+    FILE* raw = static_cast<FILE*>(cookie);
+    size_t used = 0;
+    while (used < size) {
+        int c = getc(raw);
+        if (c == EOF) break;
+        if (c == '\r') {
+            int next = getc(raw);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                ungetc(next, raw);
+        }
+        buffer[used++] = char(c);
+    }
+    if (used == 0 && ferror(raw)) return -1;
+    return ssize_t(used);
+}
+
+// Writes `buffer`, turning LF into CR LF, and passes it on at once so that a flush of the text
+// stream reaches the file. Returns 0 on a failed write, which marks the text stream failed.
+ssize_t text_write(void* cookie, const char* buffer, size_t size) {
+    FILE* raw = static_cast<FILE*>(cookie);
+    for (size_t i = 0; i < size; i++) {
+        if (buffer[i] == '\n' && putc('\r', raw) == EOF) return 0;
+        if (putc(buffer[i], raw) == EOF) return 0;
+    }
+    return fflush(raw) == 0 ? ssize_t(size) : 0;
+}
+
+int text_seek(void* cookie, off64_t* position, int whence) {
+    FILE* raw = static_cast<FILE*>(cookie);
+    if (fseeko(raw, *position, whence) != 0) return -1;
+    *position = ftello(raw);
+    return 0;
+}
+
+int text_close(void* cookie) { return fclose(static_cast<FILE*>(cookie)) == 0 ? 0 : -1; }
+
+} // namespace
+
+FILE* host_text_stream(FILE* raw, const char* mode) {
+    cookie_io_functions_t functions = {text_read, text_write, text_seek, text_close};
+    return fopencookie(raw, mode, functions);
+}

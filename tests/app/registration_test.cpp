@@ -1,0 +1,151 @@
+// What the installing stage records beyond the files: registry keys, shortcuts and the
+// uninstaller, each with its log lines.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/install_log.h"
+#include "app/registry.h"
+#include "app/shortcuts.h"
+#include "tests/app/install_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> g_log;
+int record_line(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    g_log.push_back(line);
+    return length;
+}
+
+std::string value_of(int root, const char* key, const char* name) {
+    host_reg_key handle;
+    char text[512];
+    if (host_reg_open_key(root, key, &handle) != 0) return "<no key>";
+    return host_reg_get_string(&handle, name, text, sizeof text) == 0 ? text : "<no value>";
+}
+
+struct Registration : InstallMachine {
+    void SetUp() override {
+        InstallMachine::SetUp();
+        g_log.clear();
+        set_registry_log_hook(record_line);
+    }
+};
+
+TEST_F(Registration, ProductKeysAreCreatedParentsFirstAndLoggedOnce) {
+    EXPECT_EQ(register_product("Maker", "Game", "1.0", "C:\\GAMES\\", "game.exe"), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{
+                         "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker",
+                         "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game",
+                         "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\1.0",
+                         "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\"
+                         "CurrentVersion\\App Paths\\game.exe",
+                     }));
+    const char* app = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\game.exe";
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, app, ""), "C:\\GAMES\\game.exe");
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, app, "Path"), "C:\\GAMES\\");
+
+    // Again, with the folder written without its backslash: nothing new, values overwritten.
+    g_log.clear();
+    EXPECT_EQ(register_product("MAKER", "game", "1.0", "C:\\GAMES", "game.exe"), 1);
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, app, ""), "C:\\GAMES\\game.exe");
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, app, "Path"), "C:\\GAMES");
+}
+
+TEST_F(Registration, TrailingBackslashOfASubkeyIsIgnored) {
+    host_reg_key key;
+    EXPECT_EQ(open_or_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\A\\B\\", &key), 1);
+    EXPECT_STREQ(key.path, "SOFTWARE\\A\\B");
+    EXPECT_EQ(open_or_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\A\\B", nullptr), 1);
+    EXPECT_EQ(g_log.size(), 2u);
+}
+
+TEST_F(Registration, UninstallEntryNamesTheUninstallerAndTheLog) {
+    EXPECT_EQ(register_uninstaller("Game", "D:\\PLAY"), 1);
+    const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game";
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "DisplayName"), "Game");
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "UninstallString"),
+              "C:\\WINDOWS\\qvuninst.exe -fD:\\PLAY\\uninst.log");
+    EXPECT_EQ(register_uninstaller("Game", "D:\\PLAY\\"), 1);
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "UninstallString"),
+              "C:\\WINDOWS\\qvuninst.exe -fD:\\PLAY\\uninst.log");
+}
+
+TEST_F(Registration, MissingRegistrySettingsAreReportedOnce) {
+    add_drive('C', 1000000);
+    load("[Install]\nInstallTypes=One\n[Registry Settings]\nTitle=Game\nCompany=\n");
+    register_from_settings("C:\\GAMES");
+    EXPECT_EQ(g_recording.messages,
+              std::vector<std::string>{"Some registry entries are missing in the settings file!"});
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game",
+                       "DisplayName"),
+              "<no key>");
+}
+
+struct Shortcuts : InstallMachine {
+    void SetUp() override {
+        InstallMachine::SetUp();
+        add_drive('C', 1000000);
+        fs::create_directories(c("GAMES"));
+        std::ofstream(c("GAMES/game.exe")) << "x";
+        std::ofstream(c("GAMES/readme.txt")) << "x";
+        ASSERT_EQ(open_install_log("Game", "C:\\GAMES"), 1);
+    }
+    std::vector<std::string> log_entries() {
+        close_install_log();
+        std::vector<std::string> all = lines_of(dir.read("root/drives/c/GAMES/uninst.log")), out;
+        for (size_t i = 10; i + 1 < all.size(); i++) out.push_back(all[i]);
+        return out;
+    }
+};
+
+TEST_F(Shortcuts, ThreeShortcutsAfterOneGroupFolder) {
+    std::ofstream(c("GAMES/register.exe")) << "x";
+    load("[Install]\nInstallTypes=One\n[Shortcuts]\nFolder=Maker Games\nProductTitle=Game\n"
+         "ProductExe=game.exe\nReadme=Read Me\nEreg=Register\nEregExe=register.exe\n");
+    make_group_shortcuts("C:\\GAMES\\");
+    const std::string group = "C:\\WINDOWS\\Start Menu\\Programs\\Maker Games";
+    EXPECT_EQ(log_entries(), (std::vector<std::string>{
+                                 "MadeDir " + group,
+                                 "MadeShortcut " + group + "\\Game.lnk",
+                                 "MadeShortcut " + group + "\\Read Me.lnk",
+                                 "MadeShortcut " + group + "\\Register.lnk",
+                             }));
+    std::string folder = c("WINDOWS/Start Menu/Programs/Maker Games");
+    for (const char* name : {"Game.lnk", "Read Me.lnk", "Register.lnk"})
+        EXPECT_GT(fs::file_size(folder + "/" + name), 76u) << name; // more than the header
+}
+
+TEST_F(Shortcuts, MissingTargetsGiveNoShortcutButTheGroupIsStillMade) {
+    load("[Install]\nInstallTypes=One\n[Shortcuts]\nFolder=Maker Games\nProductExe=absent.exe\n"
+         "ReadmeFile=absent.txt\n");
+    make_group_shortcuts("C:\\GAMES");
+    EXPECT_EQ(log_entries(),
+              std::vector<std::string>{"MadeDir C:\\WINDOWS\\Start Menu\\Programs\\Maker Games"});
+}
+
+TEST_F(Shortcuts, UninstallerIsCopiedFromTheDatabase) {
+    medium_file("qvuninst.exe", std::string(5000, 'u'));
+    load("[Install]\nInstallTypes=One\n");
+    EXPECT_EQ(install_uninstaller(), 1);
+    EXPECT_EQ(dir.read("root/drives/c/WINDOWS/qvuninst.exe"), std::string(5000, 'u'));
+    EXPECT_TRUE(log_entries().empty()); // not logged
+
+    fs::remove(medium + "/qvuninst.exe");
+    EXPECT_EQ(install_uninstaller(), 0);
+    EXPECT_EQ(g_recording.messages.back(), "ErrUninstOpen");
+}
+
+} // namespace

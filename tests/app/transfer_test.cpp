@@ -1,0 +1,228 @@
+// The file transfer: file lists, folders, copying, cancelling and the roll-back after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "app/install_log.h"
+#include "app/installation.h"
+#include "app/transfer.h"
+#include "tests/app/install_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char SETTINGS[] = R"([Install]
+Title=Test Product
+DefaultDirectory=\GAMES\TEST
+InstallTypes=Small,Big
+[Small]
+List=small.lst
+FullName=Small (%.1f MB)
+[Big]
+List=big.lst
+[Strings]
+ErrCreateDir=cannot create %s
+ErrReadFile=cannot read %s
+ErrOpenWriteFile=cannot write %s
+ErrFileList=no file list
+InstallCancelStr=Cancel?
+)";
+
+struct Transfer : InstallMachine {
+    void SetUp() override {
+        InstallMachine::SetUp();
+        add_drive('C', 1000000000);
+    }
+    // Installs type `type` into C:\GAMES\TEST and returns the final status.
+    int install(int type = 0) {
+        accept(type, 0, "\\GAMES\\TEST");
+        EXPECT_EQ(screen_status, SCREEN_ADVANCE);
+        return perform_installation();
+    }
+    std::vector<std::string> log_entries() {
+        std::vector<std::string> all = lines_of(dir.read("root/drives/c/GAMES/TEST/uninst.log")), entries;
+        bool inside = false;
+        for (const std::string& line : all) {
+            if (line == "-- Log End--") inside = false;
+            if (inside) entries.push_back(line);
+            if (line == "-- Log Begin --") inside = true;
+        }
+        return entries;
+    }
+};
+
+TEST(SplitFileNames, QuotedUnquotedAndSingleNames) {
+    char source[260], destination[260];
+    struct {
+        const char* text;
+        const char* source;
+        const char* destination;
+        int result;
+    } cases[] = {
+        {"one.txt", "one.txt", "one.txt", 1},
+        {"  a.txt b c.txt", "a.txt", "b c.txt", 1},
+        {"\"my file.txt\" \"your file.txt\"", "my file.txt", "your file.txt", 1},
+        {"\"my file.txt\" plain rest", "my file.txt", "plain rest", 1},
+        {"src.txt ", "src.txt", "", 1},
+        {"\"open quote", "", "", 0},
+        {"a.txt \"open", "a.txt", "", 0},
+    };
+    testing::internal::CaptureStderr(); // the console seam reports the quoting errors
+    for (auto& c : cases) {
+        source[0] = destination[0] = 0;
+        EXPECT_EQ(split_file_names(c.text, source, destination), c.result) << c.text;
+        EXPECT_STREQ(source, c.source) << c.text;
+        EXPECT_STREQ(destination, c.destination) << c.text;
+    }
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("Error finding closing quote in 'open quote'."), std::string::npos);
+
+    std::string long_name(400, 'x');
+    EXPECT_EQ(split_file_names(long_name.c_str(), source, destination), 1);
+    EXPECT_EQ(strlen(source), 259u);
+}
+
+TEST_F(Transfer, CopiesTheListAndLogsEveryFolderAndFileInOrder) {
+    medium_file("small.lst", "s=11\r\nd=data\\deep\\er\r\nd=data\r\nd=files\r\n\r\nf=files\\a.txt\r\n"
+                             "f=\"files\\b c.txt\" \"data\\deep\\b c.txt\"\r\ns=12\r\n");
+    medium_file("files/a.txt", "hello");
+    medium_file("files/b c.txt", "world!\r\n");
+    load(SETTINGS);
+    EXPECT_EQ(install_types[0].size, 12u); // the last "s=" line counts
+    EXPECT_STREQ(install_types[0].display, "Small (0.0 MB)");
+    EXPECT_STREQ(install_types[1].display, "Big"); // no list found: name shown, size 0
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+
+    EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/files/a.txt"), "hello");
+    EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/data/deep/b c.txt"), "world!\r\n");
+    std::vector<std::string> expected = {
+        "MadeDir C:\\GAMES", // the destination's missing parent first
+        "MadeDir C:\\GAMES\\TEST",
+        "MadeDir C:\\GAMES\\TEST\\data",
+        "MadeDir C:\\GAMES\\TEST\\data\\deep",
+        "MadeDir C:\\GAMES\\TEST\\data\\deep\\er",
+        "MadeDir C:\\GAMES\\TEST\\files",
+        "Copied C:\\GAMES\\TEST\\files\\a.txt",
+        "Copied C:\\GAMES\\TEST\\data\\deep\\b c.txt",
+    };
+    std::vector<std::string> entries = log_entries();
+    entries.resize(std::min(entries.size(), expected.size()));
+    EXPECT_EQ(entries, expected);
+    EXPECT_DOUBLE_EQ(g_recording.last_fraction, 1.0);
+}
+
+TEST_F(Transfer, LogHeaderAndItsMoveIntoTheDestination) {
+    medium_file("small.lst", "s=0\r\n");
+    load(SETTINGS);
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+    EXPECT_FALSE(fs::exists(c("uninst.log")));
+    std::string text = dir.read("root/drives/c/GAMES/TEST/uninst.log");
+    EXPECT_NE(text.find("\r\n"), std::string::npos); // text mode: CR LF on every host
+    std::vector<std::string> lines = lines_of(text);
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "Morvantek Uninstaller Version 1.0 (Aug 20 1997)");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "Installation Report");
+    EXPECT_EQ(lines[4], "Please do not modify this file.");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "Program: Test Product");
+    EXPECT_TRUE(std::regex_match(lines[7], std::regex("Installed: \\d\\d/\\d\\d/\\d\\d at "
+                                                      "\\d\\d:\\d\\d:\\d\\d\\.")))
+        << lines[7];
+    EXPECT_EQ(lines[8], "");
+    EXPECT_EQ(lines[9], "-- Log Begin --");
+    EXPECT_EQ(lines.back(), "-- Log End--");
+}
+
+TEST_F(Transfer, ProblemsAreReportedAndSkipped) {
+    fs::create_directories(c("GAMES/TEST/blocked"));
+    medium_file("small.lst",
+                "d=files\r\nd=..\\outside\r\nd=\\abs\r\nf=files\\missing.txt\r\nf=files\\e.txt\r\n"
+                "f=files\\e.txt ..\\..\\escape.txt\r\nf=files\\e.txt C:\\other.txt\r\n"
+                "f=files\\e.txt blocked\r\nf=\"unclosed\r\nf=" + std::string(300, 'y') + "\r\n"
+                "f=files\\e.txt last.txt\r\n");
+    medium_file("files/e.txt", "");
+    load(SETTINGS);
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+
+    EXPECT_FALSE(fs::exists(c("GAMES/outside")));
+    EXPECT_FALSE(fs::exists(c("abs")));
+    EXPECT_FALSE(fs::exists(c("escape.txt")));
+    EXPECT_FALSE(fs::exists(c("other.txt")));
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/files/e.txt")));
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/last.txt"))); // the list goes on after every problem
+    // A missing source still leaves an (empty) destination that the log knows about.
+    EXPECT_EQ(fs::file_size(c("GAMES/TEST/files/missing.txt")), 0u);
+    std::vector<std::string> entries = log_entries();
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "Copied C:\\GAMES\\TEST\\files\\missing.txt"),
+              entries.end());
+    auto shown = [&](const std::string& text) {
+        return std::find(g_recording.messages.begin(), g_recording.messages.end(), text) !=
+               g_recording.messages.end();
+    };
+    EXPECT_TRUE(shown("cannot create ..\\outside"));
+    EXPECT_TRUE(shown("cannot create \\abs"));
+    EXPECT_TRUE(shown("cannot read files\\missing.txt"));
+    EXPECT_TRUE(shown("cannot write ..\\..\\escape.txt"));
+    EXPECT_TRUE(shown("cannot write C:\\other.txt"));
+    EXPECT_TRUE(shown("cannot write C:\\GAMES\\TEST\\blocked"));
+    EXPECT_TRUE(shown("Error finding closing quote in 'unclosed'.\n"));
+    EXPECT_TRUE(shown("cannot read f=" + std::string(257, 'y'))); // cut to the line buffer
+}
+
+TEST_F(Transfer, MissingFileListIsReportedAndInstallationGoesOn) {
+    load(SETTINGS);
+    accept(1, 0, "\\GAMES\\TEST"); // "Big" names a list the database does not hold
+    EXPECT_EQ(perform_installation(), SCREEN_ADVANCE);
+    EXPECT_EQ(g_recording.messages.front(), "Could not find big.lst in database file.");
+    EXPECT_NE(std::find(g_recording.messages.begin(), g_recording.messages.end(), "no file list"),
+              g_recording.messages.end());
+}
+
+struct Cancel : Transfer {
+    void SetUp() override {
+        Transfer::SetUp();
+        fs::create_directories(c("GAMES/TEST/existing"));
+        medium_file("small.lst", "s=40000\r\nd=new\\inner\r\nd=existing\r\nf=files\\one.dat new\\one.dat\r\n"
+                                 "f=files\\big.dat existing\\big.dat\r\nf=files\\one.dat after.dat\r\n");
+        medium_file("files/one.dat", std::string(100, '1'));
+        medium_file("files/big.dat", std::string(3 * TRANSFER_BLOCK_SIZE + 5, 'b'));
+        load(SETTINGS);
+    }
+};
+
+TEST_F(Cancel, YesRemovesWhatTheInstallationMadeAndKeepsWhatWasThere) {
+    fs::create_directories(c("GAMES/TEST"));
+    g_recording.escape_at_poll = 3; // one.dat is one block, then the second block of big.dat
+    EXPECT_EQ(install(), SCREEN_QUIT);
+    EXPECT_EQ(g_recording.questions, std::vector<std::string>{"Cancel?"});
+    EXPECT_FALSE(fs::exists(c("GAMES/TEST/new")));
+    EXPECT_FALSE(fs::exists(c("GAMES/TEST/existing/big.dat")));
+    EXPECT_FALSE(fs::exists(c("GAMES/TEST/uninst.log")));
+    EXPECT_FALSE(fs::exists(c("uninst.log")));
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/existing")));
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST"))); // existed before: never logged, never removed
+    EXPECT_TRUE(g_recording.messages.empty());
+}
+
+TEST_F(Cancel, YesRemovesTheDestinationThisRunCreated) {
+    g_recording.escape_at_poll = 1;
+    EXPECT_EQ(install(), SCREEN_QUIT);
+    EXPECT_FALSE(fs::exists(c("GAMES")));
+}
+
+TEST_F(Cancel, NoGoesOnWithTheNextBlock) {
+    g_recording.escape_at_poll = 3;
+    g_recording.answer_yes = false;
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+    EXPECT_EQ(fs::file_size(c("GAMES/TEST/existing/big.dat")), 3u * TRANSFER_BLOCK_SIZE + 5);
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/after.dat")));
+    EXPECT_EQ(g_recording.progress_updates, 1 + 1 + 4 + 1); // start, then one per block
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// Files and folders by Windows path: text mode, relative opens, folder creation results,
+// deleting, moving and listing, against real folders of a temporary system root.
+#include "host_fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class HostFiles : public HostFixture {};
+
+std::string read_stream(FILE* file) {
+    std::string text;
+    char block[777];
+    size_t count;
+    while ((count = fread(block, 1, sizeof block, file)) > 0) text.append(block, count);
+    return text;
+}
+
+TEST_F(HostFiles, TextModeKeepsTheWindowsLineEnds) {
+    FILE* file = host_fopen("C:\\log.txt", "wt");
+    ASSERT_NE(file, nullptr) << host_last_error_text();
+    fputs("first\nsecond\rstill second\n", file);
+    ASSERT_EQ(fclose(file), 0);
+    EXPECT_EQ(read_file(drive_c + "/log.txt"), "first\r\nsecond\rstill second\r\n");
+
+    file = host_fopen("C:\\log.txt", "a");
+    fputs("third\n", file);
+    fclose(file);
+    file = host_fopen("c:\\LOG.TXT", "r");
+    char line[64];
+    ASSERT_NE(fgets(line, sizeof line, file), nullptr);
+    EXPECT_STREQ(line, "first\n");
+    ASSERT_NE(fgets(line, sizeof line, file), nullptr);
+    EXPECT_STREQ(line, "second\rstill second\n");
+    ASSERT_NE(fgets(line, sizeof line, file), nullptr);
+    EXPECT_STREQ(line, "third\n");
+    EXPECT_EQ(fgets(line, sizeof line, file), nullptr);
+    // Back to the start reads the same again.
+    ASSERT_EQ(fseek(file, 0, SEEK_SET), 0);
+    ASSERT_NE(fgets(line, sizeof line, file), nullptr);
+    EXPECT_STREQ(line, "first\n");
+    fclose(file);
+
+    // Binary mode is untouched both ways.
+    file = host_fopen("C:\\log.txt", "rb");
+    EXPECT_EQ(read_stream(file), "first\r\nsecond\rstill second\r\nthird\r\n");
+    fclose(file);
+}
+
+TEST_F(HostFiles, TextModeRoundTripsAnyBytes) {
+    // Long enough to cross every buffer, rich in CR and LF so that pairs fall on the edges.
+    std::mt19937 random(7);
+    std::string text(200000, 0);
+    for (char& c : text) {
+        unsigned value = random() % 8;
+        c = value == 0 ? '\r' : value == 1 ? '\n' : char(random() % 256);
+    }
+    FILE* file = host_fopen("C:\\data.txt", "wt");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(text.data(), 1, text.size(), file), text.size());
+    ASSERT_EQ(fclose(file), 0);
+    size_t line_feeds = size_t(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(read_file(drive_c + "/data.txt").size(), text.size() + line_feeds);
+    file = host_fopen("C:\\data.txt", "rt");
+    EXPECT_EQ(read_stream(file), text);
+    fclose(file);
+}
+
+TEST_F(HostFiles, RelativeNamesOpenFromTheCurrentFolder) {
+    mkdir((drive_c + "/cd").c_str(), 0755);
+    write_file(drive_c + "/cd/install.dat", "archive");
+    ASSERT_EQ(host_set_cwd("C:\\CD"), 0);
+    for (const char* name : {"install.dat", "INSTALL.DAT", ".\\install.dat", "..\\cd\\install.dat"}) {
+        FILE* file = host_fopen(name, "rb");
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(read_stream(file), "archive");
+        fclose(file);
+    }
+    EXPECT_EQ(host_fopen("missing.dat", "rb"), nullptr);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_FOUND);
+    EXPECT_EQ(host_fopen("C:\\cd", "rb"), nullptr);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+    for (const char* mode : {"", "x", "rw", "rbt", "r++", "wbb"}) {
+        EXPECT_EQ(host_fopen("install.dat", mode), nullptr) << mode;
+        EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_ARGUMENT);
+    }
+}
+
+TEST_F(HostFiles, MakingAFolderTellsItsFailuresApart) {
+    EXPECT_EQ(host_make_directory("C:\\Games"), 0);
+    EXPECT_TRUE(exists(drive_c + "/Games"));
+    EXPECT_EQ(host_make_directory("C:\\GAMES"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_EXISTS);
+    write_file(drive_c + "/file", "");
+    EXPECT_EQ(host_make_directory("C:\\file"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_EXISTS);
+    EXPECT_EQ(host_make_directory("C:\\missing\\inner"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(host_make_directory("C:\\file\\inner"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(host_make_directory("C:\\a:b"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_NAME);
+    if (geteuid() != 0) {  // the super-user is never refused
+        chmod((drive_c + "/Games").c_str(), 0555);
+        EXPECT_EQ(host_make_directory("C:\\Games\\locked"), -1);
+        EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+        chmod((drive_c + "/Games").c_str(), 0755);
+    }
+    EXPECT_EQ(host_path_type("c:\\games"), HOST_PATH_FOLDER);
+    EXPECT_EQ(host_path_type("C:\\FILE"), HOST_PATH_FILE);
+    EXPECT_EQ(host_path_type("C:\\none"), HOST_PATH_NONE);
+    EXPECT_EQ(host_path_type("C:\\bad|name"), HOST_PATH_NONE);
+}
+
+TEST_F(HostFiles, DeletingAndRemovingRefuseTheWrongKind) {
+    mkdir((drive_c + "/Games").c_str(), 0755);
+    write_file(drive_c + "/Games/game.exe", "x");
+    EXPECT_EQ(host_delete_file("C:\\Games"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+    EXPECT_EQ(host_remove_directory("C:\\Games"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_EMPTY);
+    EXPECT_EQ(host_remove_directory("C:\\Games\\game.exe"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_DIRECTORY);
+    EXPECT_EQ(host_delete_file("C:\\games\\GAME.EXE"), 0);
+    EXPECT_EQ(host_delete_file("C:\\games\\GAME.EXE"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_FOUND);
+    EXPECT_EQ(host_remove_directory("C:\\GAMES"), 0);
+    EXPECT_FALSE(exists(drive_c + "/Games"));
+}
+
+TEST_F(HostFiles, MovingReplacesTheTargetAndKeepsTheSourceOnFailure) {
+    write_file(drive_c + "/uninst.log", "log");
+    mkdir((drive_c + "/Game").c_str(), 0755);
+    write_file(drive_c + "/Game/uninst.log", "old");
+    EXPECT_EQ(host_move_file("C:\\UNINST.LOG", "C:\\game\\uninst.log"), 0);
+    EXPECT_FALSE(exists(drive_c + "/uninst.log"));
+    EXPECT_EQ(read_file(drive_c + "/Game/uninst.log"), "log");
+
+    EXPECT_EQ(host_move_file("C:\\Game\\uninst.log", "C:\\missing\\uninst.log"), -1);
+    EXPECT_EQ(read_file(drive_c + "/Game/uninst.log"), "log");
+    EXPECT_EQ(host_move_file("C:\\none", "C:\\other"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_FOUND);
+    EXPECT_EQ(host_move_file("C:\\Game", "C:\\other"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+}
+
+TEST_F(HostFiles, MovingAcrossFileSystemsCopies) {
+    // /dev/shm is a memory file system on most hosts; skip where it shares the temp folder's.
+    struct stat shm, tmp;
+    if (stat("/dev/shm", &shm) != 0 || stat(temp.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system";
+    char pattern[] = "/dev/shm/host_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    ASSERT_EQ(symlink(pattern, (root + "/drives/e").c_str()), 0);
+    std::string content(300000, 'c');
+    write_file(drive_c + "/big.bin", content);
+    EXPECT_EQ(host_move_file("C:\\big.bin", "E:\\big.bin"), 0) << host_last_error_text();
+    EXPECT_FALSE(exists(drive_c + "/big.bin"));
+    EXPECT_EQ(read_file(std::string(pattern) + "/big.bin"), content);
+    unlink((std::string(pattern) + "/big.bin").c_str());
+    rmdir(pattern);
+}
+
+TEST_F(HostFiles, ListingNamesEveryEntryOnce) {
+    mkdir((drive_c + "/List").c_str(), 0755);
+    mkdir((drive_c + "/List/Sub").c_str(), 0755);
+    write_file(drive_c + "/List/a.txt", "");
+    std::set<std::string> seen;
+    auto visit = [](const char* name, bool is_folder, void* user) {
+        static_cast<std::set<std::string>*>(user)->insert(std::string(name) +
+                                                           (is_folder ? "/" : ""));
+    };
+    ASSERT_EQ(host_list_directory("C:\\list", visit, &seen), 0);
+    EXPECT_EQ(seen, (std::set<std::string>{"Sub/", "a.txt"}));
+    ASSERT_EQ(host_set_cwd("C:\\List\\Sub"), 0);
+    seen.clear();
+    ASSERT_EQ(host_list_directory("", visit, &seen), 0);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(host_list_directory("C:\\none", visit, &seen), -1);
+}
+
+} // namespace

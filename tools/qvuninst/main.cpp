@@ -1,0 +1,85 @@
+// qvuninst: removes an installed product by its installation log, or lists the products that
+// can be removed. Registered by the installer as "C:\WINDOWS\qvuninst.exe -f<log path>".
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/host.h"
+#include "tools/qvuninst/uninstall.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: qvuninst -f<log path> [-y]   remove the product installed with that log\n"
+    "       qvuninst -l                  list the installed products\n"
+    "The log path is in Windows form (C:\\GAMES\\uninst.log) or a host path.\n";
+
+int list_products() {
+    auto products = installed_products();
+    if (products.empty()) printf("No installed products.\n");
+    for (const auto& product : products)
+        printf("%s\n    %s\n", product.display_name.empty() ? product.key.c_str()
+                                                            : product.display_name.c_str(),
+               product.command.c_str());
+    return 0;
+}
+
+bool confirmed(const install_log& log) {
+    printf("Remove %s?\n", log.program.empty() ? "this product" : log.program.c_str());
+    for (const std::string& line : describe_plan(log)) printf("  %s\n", line.c_str());
+    printf("Proceed? [y/N] ");
+    fflush(stdout);
+    char answer[16] = "";
+    if (!fgets(answer, sizeof answer, stdin)) return false;
+    return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string log_path;
+    bool yes = false, list = false;
+    for (int i = 1; i < argc; i++) {
+        const char* option = argv[i];
+        if ((option[0] == '-' || option[0] == '/') && (option[1] == 'f' || option[1] == 'F')) {
+            log_path = option[2] ? option + 2 : (i + 1 < argc ? argv[++i] : "");
+        } else if (!strcmp(option, "-y") || !strcmp(option, "/y")) {
+            yes = true;
+        } else if (!strcmp(option, "-l") || !strcmp(option, "/l")) {
+            list = true;
+        } else {
+            fprintf(stderr, "qvuninst: unknown option '%s'\n%s", option, USAGE);
+            return 2;
+        }
+    }
+    if (list) return list_products();
+    if (log_path.empty()) {
+        fprintf(stderr, "%s", USAGE);
+        return 2;
+    }
+    // A host path (with slashes) is taken in its Windows form.
+    if (log_path.find('/') != std::string::npos) {
+        char windows[HOST_PATH_MAX];
+        if (host_to_windows_path(log_path.c_str(), windows, sizeof windows) != 0) {
+            fprintf(stderr, "qvuninst: %s lies outside the drives\n", log_path.c_str());
+            return 2;
+        }
+        log_path = windows;
+    }
+    install_log log;
+    std::string error;
+    if (!read_install_log(log_path, &log, &error)) {
+        fprintf(stderr, "qvuninst: %s\n", error.c_str());
+        return 2;
+    }
+    if (!yes && !confirmed(log)) {
+        fprintf(stderr, "Nothing removed.\n");
+        return 1;
+    }
+    uninstall_report report = uninstall(log, log_path);
+    printf("Removed %zu item%s.\n", report.removed.size(), report.removed.size() == 1 ? "" : "s");
+    if (report.left.empty()) return 0;
+    fprintf(stderr, "Left in place:\n");
+    for (const std::string& line : report.left) fprintf(stderr, "  %s\n", line.c_str());
+    return 1;
+}
