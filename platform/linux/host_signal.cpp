@@ -18,6 +18,8 @@ void host_on_interrupt(void (*handler)()) {
     struct sigaction action = {};
     action.sa_handler = handler ? on_signal : SIG_DFL;
     sigemptyset(&action.sa_mask);
+    // Reads and writes in progress go on; the installer looks at the flag between blocks.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
