@@ -10,6 +10,7 @@
 
 #include "db/file_db.h"
 #include "db/lzss.h"
+#include "platform/host.h"
 #include "tools/archive_writer.h"
 
 namespace fs = std::filesystem;
@@ -122,7 +123,10 @@ bool open_archive(const std::string& path, archive* out, std::string* error) {
         return false;
     }
     fclose(probe);
-    out->handle = fdb_init(path.c_str(), nullptr, nullptr);
+    // The file database takes Windows-form names; the host layer says what this path is called.
+    char windows[HOST_PATH_MAX];
+    const char* name = host_to_windows_path(path.c_str(), windows, sizeof windows) == 0 ? windows : path.c_str();
+    out->handle = fdb_init(name, nullptr, nullptr);
     if (out->handle == FDB_NONE || fdb_select(out->handle) != 0 ||
         fdb_archive_tables(out->handle, &out->directories, &out->files) != 0) {
         *error = "archive '" + path + "' is damaged: its directory and file tables cannot be read";
