@@ -118,8 +118,10 @@ copy_result copy_file(const char* line_text, const char* source, const char* pat
 bool handle_line(const char* line, fdb_stream* list) {
     char path[SETUP_PATH_SIZE];
     if (line[0] == 'd' && line[1] == '=') {
-        if (!destination_path(path, line + 2) || !make_directory(path))
-            setup_message_key("ErrCreateDir", "s", path[0] ? path : line + 2);
+        if (!destination_path(path, line + 2))
+            setup_message_key("ErrCreateDir", "s", line + 2);
+        else if (!make_directory(path))
+            setup_message_key("ErrCreateDir", "s", path);
         return true;
     }
     if (line[0] != 'f' || line[1] != '=') return true;

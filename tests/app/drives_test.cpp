@@ -93,7 +93,7 @@ TEST_F(Drives, TypedDrivesAreCheckedOnTheirOwn) {
 }
 
 TEST_F(Drives, NoDriveWithRoomStopsNext) {
-    add_drive('C', 1000);
+    add_drive('C', 2000); // room for Tiny only
     load(SETTINGS);
     accept(1, 0, "\\GAMES");
     EXPECT_EQ(screen_status, SCREEN_RUNNING);

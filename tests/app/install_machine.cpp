@@ -51,6 +51,8 @@ void InstallMachine::SetUp() {
     database = fdb_init(nullptr, nullptr, "");
     ASSERT_NE(database, FDB_NONE);
     fdb_select(database);
+    // Z: is the host's own root; the tests offer only the drives they map themselves.
+    host_set_free_space_override('Z', 0);
     g_recording = RecordingUi();
     install_ui_set(&recording_ui);
     screen_status = SCREEN_RUNNING;

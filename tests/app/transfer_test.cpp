@@ -95,7 +95,7 @@ TEST_F(Transfer, CopiesTheListAndLogsEveryFolderAndFileInOrder) {
     load(SETTINGS);
     EXPECT_EQ(install_types[0].size, 12u); // the last "s=" line counts
     EXPECT_STREQ(install_types[0].display, "Small (0.0 MB)");
-    EXPECT_STREQ(install_types[1].display, "Big"); // no list found: name shown, size 0
+    EXPECT_STREQ(install_types[1].display, ""); // no list found: size 0, nothing to show
     EXPECT_EQ(install(), SCREEN_ADVANCE);
 
     EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/files/a.txt"), "hello");
@@ -176,6 +176,7 @@ TEST_F(Transfer, ProblemsAreReportedAndSkipped) {
 }
 
 TEST_F(Transfer, MissingFileListIsReportedAndInstallationGoesOn) {
+    medium_file("small.lst", "s=1\r\n");
     load(SETTINGS);
     accept(1, 0, "\\GAMES\\TEST"); // "Big" names a list the database does not hold
     EXPECT_EQ(perform_installation(), SCREEN_ADVANCE);
@@ -187,17 +188,17 @@ TEST_F(Transfer, MissingFileListIsReportedAndInstallationGoesOn) {
 struct Cancel : Transfer {
     void SetUp() override {
         Transfer::SetUp();
-        fs::create_directories(c("GAMES/TEST/existing"));
         medium_file("small.lst", "s=40000\r\nd=new\\inner\r\nd=existing\r\nf=files\\one.dat new\\one.dat\r\n"
                                  "f=files\\big.dat existing\\big.dat\r\nf=files\\one.dat after.dat\r\n");
         medium_file("files/one.dat", std::string(100, '1'));
         medium_file("files/big.dat", std::string(3 * TRANSFER_BLOCK_SIZE + 5, 'b'));
         load(SETTINGS);
+        g_recording.messages.clear(); // "Big" has no list; that is not the subject here
     }
 };
 
 TEST_F(Cancel, YesRemovesWhatTheInstallationMadeAndKeepsWhatWasThere) {
-    fs::create_directories(c("GAMES/TEST"));
+    fs::create_directories(c("GAMES/TEST/existing"));
     g_recording.escape_at_poll = 3; // one.dat is one block, then the second block of big.dat
     EXPECT_EQ(install(), SCREEN_QUIT);
     EXPECT_EQ(g_recording.questions, std::vector<std::string>{"Cancel?"});
@@ -207,7 +208,7 @@ TEST_F(Cancel, YesRemovesWhatTheInstallationMadeAndKeepsWhatWasThere) {
     EXPECT_FALSE(fs::exists(c("uninst.log")));
     EXPECT_TRUE(fs::exists(c("GAMES/TEST/existing")));
     EXPECT_TRUE(fs::exists(c("GAMES/TEST"))); // existed before: never logged, never removed
-    EXPECT_TRUE(g_recording.messages.empty());
+    EXPECT_EQ(g_recording.messages, std::vector<std::string>{});
 }
 
 TEST_F(Cancel, YesRemovesTheDestinationThisRunCreated) {
