@@ -64,8 +64,6 @@ void input_skip_rest() {
     g_in.unread = 0;
 }
 
-// Distance back from the output byte at `out` to the source of a reference to ring position
-// `position`: 1 to 4096.
 // A reference's two bytes: the ring position's low eight bits, then its high four bits and
 // the length less three.
 inline void read_reference(const uint8_t* in, unsigned* position, int* length) {
@@ -73,6 +71,8 @@ inline void read_reference(const uint8_t* in, unsigned* position, int* length) {
     *length = (in[1] & 0x0F) + LZSS_THRESHOLD + 1;
 }
 
+// Distance back from the output byte at `out` to the source of a reference to ring position
+// `position`: 1 to 4096.
 inline size_t distance_of(size_t out, unsigned position) {
     unsigned write = unsigned(LZSS_FIRST_WRITE + out) & (LZSS_RING_SIZE - 1);
     return ((write - position - 1) & (LZSS_RING_SIZE - 1)) + 1;

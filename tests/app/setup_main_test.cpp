@@ -1,9 +1,12 @@
 // The installer's entry: options, usage text, start-up failures and the chain of screens.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/setup_main.h"
+#include "platform/host.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -11,10 +14,20 @@ namespace {
 
 const std::string SETUP = std::string(SETUP_BIN_DIR) + "/setup";
 
+// Runs a copy of the installer in `dir`, where it looks for its install database, with a
+// system root of its own there: copies running at the same time in other tests would
+// otherwise hold its start-up lock.
+ProgramResult run_setup(const TempDir& dir, const std::string& options) {
+    if (!std::filesystem::exists(dir.file("setup")))
+        std::filesystem::copy_file(SETUP, dir.file("setup"));
+    return run_program("cd '" + dir.path.string() + "' && SETUP_ROOT='" + dir.file("root") +
+                       "' ./setup " + options);
+}
+
 TEST(SetupMain, HelpShowsTheProgramFileNameAndOpensNothing) {
     TempDir dir; // no install database here, so an attempt to open one would be reported
     for (const char* option : {"-h", "/h", "-?", "/?"}) {
-        ProgramResult result = run_program("cd " + dir.path.string() + " && " + SETUP + " " + option);
+        ProgramResult result = run_setup(dir, option);
         EXPECT_EQ(result.status, 0) << option;
         EXPECT_EQ(result.output, "Run setup to install.\n") << option;
     }
@@ -30,18 +43,66 @@ TEST(SetupMain, UsageTakesTheNameAfterTheLastBackslash) {
 
 TEST(SetupMain, OptionLettersAreCaseSensitiveAndOtherArgumentsIgnored) {
     TempDir dir;
-    ProgramResult result = run_program("cd " + dir.path.string() + " && " + SETUP +
-                                       " -H -C=x.ini stray /x -d -dmissing");
+    ProgramResult result = run_setup(dir, "-H -C=x.ini stray /x -d -dmissing");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "Could not open database file 'install.dat'!\n");
 }
 
 TEST(SetupMain, MissingDatabaseIsReportedWithItsName) {
     TempDir dir;
-    ProgramResult result =
-        run_program("cd " + dir.path.string() + " && " + SETUP + " -d=first.dat /d=other.dat");
+    ProgramResult result = run_setup(dir, "-d=first.dat /d=other.dat");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "Could not open database file 'other.dat'!\n");
+}
+
+// A medium whose install database holds `settings` as "setup.ini" (none when empty).
+void make_medium(const TempDir& dir, const std::string& settings) {
+    dir.write("db/readme.txt", "not the settings");
+    if (!settings.empty()) dir.write("db/setup.ini", settings);
+    ProgramResult pack = run_program(std::string(SETUP_BIN_DIR) + "/instdb pack '" +
+                                     dir.file("install.dat") + "' '" + dir.file("db") + "'");
+    ASSERT_EQ(pack.status, 0) << pack.output;
+}
+
+TEST(SetupMain, SettingsFileMissingFromTheDatabaseIsReportedWithItsName) {
+    TempDir dir;
+    make_medium(dir, "");
+    ProgramResult result = run_setup(dir, "-c=");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "Could not open settings file ''!\n");
+    result = run_setup(dir, "/c=missing.ini");
+    EXPECT_EQ(result.output, "Could not open settings file 'missing.ini'!\n");
+}
+
+TEST(SetupMain, NoInstallTypesEndsTheRunAfterItsMessage) {
+    TempDir dir;
+    make_medium(dir, "[Install]\nTitle=Nothing\n");
+    ProgramResult result = run_setup(dir, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "No installation information found in script file!\n");
+}
+
+TEST(SetupMain, TheWorkingFolderIsRestoredOnEveryPath) {
+    TempDir dir;
+    make_medium(dir, "[Install]\nInstallTypes=One\n");
+    setenv("SETUP_ROOT", dir.file("root").c_str(), 1);
+    dir.write("elsewhere/.keep", "");
+    char start[HOST_PATH_MAX], program[HOST_PATH_MAX], after[HOST_PATH_MAX];
+    ASSERT_EQ(host_get_cwd(start, sizeof start), 0);
+    ASSERT_EQ(host_to_windows_path(dir.file("elsewhere").c_str(), program, sizeof program), 0);
+    ASSERT_EQ(host_set_cwd(program), 0);
+    ASSERT_EQ(host_to_windows_path(dir.file("setup").c_str(), program, sizeof program), 0);
+    char elsewhere[HOST_PATH_MAX];
+    host_get_cwd(elsewhere, sizeof elsewhere);
+    for (const char* option : {"-d=absent.dat", "-c=absent.ini", "-x"}) {
+        char* argv[] = {program, const_cast<char*>(option), nullptr};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(setup_main(2, argv), 0);
+        testing::internal::GetCapturedStderr();
+        host_get_cwd(after, sizeof after);
+        EXPECT_STREQ(after, elsewhere) << option;
+    }
+    host_set_cwd(start);
 }
 
 // Screens that record their calls and return what the test asks of them.
