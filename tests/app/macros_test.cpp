@@ -1,10 +1,17 @@
 // Macro replacement and the argument strings of the follow-up programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/macros.h"
+#include "platform/host.h"
+#include "tests/app/install_machine.h"
 
 namespace {
 
@@ -42,6 +49,66 @@ TEST(Macros, AppendArgumentQuotesOnlyValuesWithSpaces) {
     EXPECT_STREQ(arguments, "-path \"C:\\My Games\"\tD:");
     EXPECT_EQ(append_argument(arguments, sizeof arguments, "x y"), 0);  // would not fit
     EXPECT_STREQ(arguments, "-path \"C:\\My Games\"\tD:");
+}
+
+// Follow-up programs: a real script on the medium that writes down where it ran and what it got.
+struct EndCommands : InstallMachine {
+    void SetUp() override {
+        InstallMachine::SetUp();
+        add_drive('C', 1000000);
+        medium_file("tools/note.sh", "#!/bin/sh\npwd > args.txt\nfor a in \"$@\"; do echo \"[$a]\" >> args.txt; done\n");
+        std::filesystem::permissions(medium + "/tools/note.sh", std::filesystem::perms::owner_all);
+        snprintf(destination_folder, sizeof destination_folder, "C:\\My Games");
+    }
+};
+
+TEST_F(EndCommands, WholeTokenMacrosAreReplacedAndTheProgramRunsInItsFolder) {
+    load("[Install]\nInstallTypes=One\n[End]\n"
+         "Run=tools\\note.sh  -path %destdir%\t%os% -dir=%destdir% -os=%os% %destdrive% %insttype%\n");
+    char before[HOST_PATH_MAX], after[HOST_PATH_MAX];
+    host_get_cwd(before, sizeof before);
+    EXPECT_EQ(run_end_command("Run", 1), 1);
+    host_get_cwd(after, sizeof after);
+    EXPECT_STREQ(after, before);
+    std::vector<std::string> lines = lines_of(dir.read("medium/tools/args.txt"));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], medium + "/tools");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{"[-path]", "[C:\\My Games]", "[WIN]", "[-dir=%destdir%]",
+                                        "[-os=WIN]", "[C:]", "[One]"}));
+}
+
+TEST_F(EndCommands, WithoutWaitingTheCallReturnsAtOnce) {
+    load("[Install]\nInstallTypes=One\n[End]\nRun2=tools\\note.sh later\n");
+    EXPECT_EQ(run_end_command("Run2", 0), 1);
+    for (int i = 0; i < 200 && lines_of(dir.read("medium/tools/args.txt")).size() < 2; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(lines_of(dir.read("medium/tools/args.txt")).back(), "[later]");
+}
+
+TEST_F(EndCommands, MissingKeysAndFailedStarts) {
+    load("[Install]\nInstallTypes=One\n[End]\nRun= \t \nRun2=tools\\absent.exe x\n"
+         "[Strings]\nErrSpawn=Error %d starting %s.\\n\n");
+    EXPECT_EQ(run_end_command("ConfigExe", 1), 0); // the default: empty
+    EXPECT_EQ(run_end_command("Run", 1), 0);
+    EXPECT_EQ(run_end_command("Missing", 1), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_end_command("Run2", 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error 2 starting tools\\absent.exe.\n");
+}
+
+TEST_F(EndCommands, OverlongCommandsAreRefusedNotCut) {
+    load("[Install]\nInstallTypes=One\n");
+    // Longer than a settings line could carry, so set directly.
+    std::string command = "tools\\note.sh " + std::string(250, 'a') + " %destdir%";
+    settings_set_string(setup_settings(), "End", "Run", command.c_str());
+    EXPECT_EQ(run_end_command("Run", 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(medium + "/tools/args.txt"));
+}
+
+TEST(Macros, TotalMemoryIsReportedInKilobytes) {
+    EXPECT_GT(total_memory_kb(), 1024u);
+    EXPECT_EQ(total_memory_kb(), uint32_t(std::min<uint64_t>(host_total_memory() / 1024, UINT32_MAX)));
 }
 
 } // namespace
