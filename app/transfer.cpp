@@ -20,6 +20,8 @@ namespace {
 constexpr int LINE_SIZE = 260;
 
 unsigned char g_block[TRANSFER_BLOCK_SIZE];
+char g_in_buffer[256 * 1024];
+char g_out_buffer[256 * 1024];
 uint64_t g_written = 0;
 double g_shown_fraction = 0;
 
@@ -79,6 +81,10 @@ copy_result copy_file(const char* line_text, const char* source, const char* pat
                       fdb_stream* list) {
     FILE* in = host_fopen(source, "rb");
     FILE* out = host_fopen(path, "wb");
+    // The copy moves 8192-byte blocks; larger stream buffers let the system read and write
+    // many of them at once.
+    if (in) setvbuf(in, g_in_buffer, _IOFBF, sizeof g_in_buffer);
+    if (out) setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
     if (!out) {
         setup_message_key("ErrOpenWriteFile", "s", path);
         if (in) fclose(in);

@@ -2,6 +2,7 @@
 // seam, progress updated per block) next to `cp -r` of the same tree, in the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +65,16 @@ std::string windows_path(const std::string& host) {
     return out;
 }
 
-void BM_TransferFiles(benchmark::State& state) {
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration copies the product once with `cp -r` and once through the transfer, so that
+// both meet the same state of the disk and its caches; the time reported is the transfer's,
+// and the counters give both rates and their ratio. `cp` copies inside the kernel
+// (copy_file_range); the transfer moves 8192-byte blocks through the installer, polling for
+// Escape and moving the progress bar after each.
+void BM_TransferFilesNextToCp(benchmark::State& state) {
     Product& p = product();
     setenv("SETUP_ROOT", p.dir.file("root").c_str(), 1);
     char saved[HOST_PATH_MAX];
@@ -75,37 +85,41 @@ void BM_TransferFiles(benchmark::State& state) {
     read_install_types();
     install_ui_set(&console_ui);
     console_ui_show_progress(false); // the bar's figures are still computed per block
-    std::string target = p.dir.file("transfer");
+    double cp_seconds = 0, transfer_seconds = 0;
+    int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(target);
+        // Every copy goes to a fresh folder: creating files right after many were deleted is
+        // slower on this file system, and that would weigh on whichever copy came second.
+        std::string suffix = std::to_string(round++);
+        std::string target = p.dir.file("transfer" + suffix), cp_target = p.dir.file("cp" + suffix);
         fs::create_directories(target);
+        auto start = std::chrono::steady_clock::now();
+        std::string command = "cp -r '" + p.dir.file("medium/files") + "' '" + cp_target + "'";
+        if (system(command.c_str()) != 0) state.SkipWithError("cp failed");
+        cp_seconds += seconds_since(start);
+
         snprintf(destination_folder, sizeof destination_folder, "%s", windows_path(target).c_str());
+        start = std::chrono::steady_clock::now();
         open_install_log("Bench", destination_folder);
-        state.ResumeTiming();
         transfer_files();
         close_install_log();
+        double elapsed = seconds_since(start);
+        transfer_seconds += elapsed;
+        state.SetIterationTime(elapsed);
     }
-    state.SetBytesProcessed(int64_t(state.iterations() * p.bytes));
+    for (int i = 0; i < round; i++) {
+        fs::remove_all(p.dir.file("transfer" + std::to_string(i)));
+        fs::remove_all(p.dir.file("cp" + std::to_string(i)));
+    }
+    double megabytes = double(p.bytes) * double(state.iterations()) / 1e6;
+    state.counters["transfer_MBps"] = megabytes / transfer_seconds;
+    state.counters["cp_MBps"] = megabytes / cp_seconds;
+    state.counters["ratio"] = cp_seconds / transfer_seconds;
     free_setup_settings();
     fdb_close(database);
     host_set_cwd(saved);
 }
-BENCHMARK(BM_TransferFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-
-void BM_CopyWithCp(benchmark::State& state) {
-    Product& p = product();
-    std::string target = p.dir.file("cp");
-    std::string command = "cp -r '" + p.dir.file("medium/files") + "' '" + target + "'";
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(target);
-        state.ResumeTiming();
-        if (system(command.c_str()) != 0) state.SkipWithError("cp failed");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * p.bytes));
-}
-BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TransferFilesNextToCp)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
 
 } // namespace
 

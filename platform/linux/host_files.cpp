@@ -167,10 +167,37 @@ int host_path_type(const char* path) {
     return S_ISDIR(info.st_mode) ? HOST_PATH_FOLDER : HOST_PATH_FILE;
 }
 
+namespace {
+
+// The current folder's Windows form as last worked out, with the host folder and the drives it
+// was worked out from. Relative paths need it on every call.
+struct cwd_cache {
+    char native[NATIVE_PATH_MAX];
+    unsigned drives;
+    char windows[HOST_PATH_MAX];
+};
+cwd_cache g_cwd;
+
+} // namespace
+
 int host_get_cwd(char* out, size_t size) {
     char native[NATIVE_PATH_MAX];
+    if (!out || size == 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no buffer");
     if (!getcwd(native, sizeof native)) return host_fail_errno(errno, "current folder");
-    return host_to_windows_path(native, out, size);
+    const char* folders[26];
+    unsigned drives = host_drive_folders(folders);
+    if (drives == 0 || drives != g_cwd.drives || strcmp(native, g_cwd.native) != 0) {
+        if (host_to_windows_path(native, g_cwd.windows, sizeof g_cwd.windows) != 0) {
+            g_cwd.drives = 0;
+            return -1;
+        }
+        strcpy(g_cwd.native, native);
+        g_cwd.drives = drives;
+    }
+    if (strlen(g_cwd.windows) >= size)
+        return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "current folder longer than %zu bytes", size);
+    strcpy(out, g_cwd.windows);
+    return 0;
 }
 
 int host_set_cwd(const char* path) {

@@ -24,6 +24,10 @@ int host_root_file(const char* name, char* out, size_t size);
 
 // Writes the resolved folder of a drive (`letter` 'a' to 'z'); -1 when there is no such drive.
 int host_drive_folder(char letter, char* out, size_t size);
+// Points `folders` at the resolved folders of the drives A to Z (null for no drive); valid
+// until the next call. Returns a number that changes whenever the drives change (0 when the
+// root cannot be made).
+unsigned host_drive_folders(const char* folders[26]);
 
 // Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.
 int host_make_folders(const char* native_path);

@@ -114,6 +114,23 @@ bool match_entry(const char* folder, const char* name, size_t length, char* foun
     return matched;
 }
 
+// Writes the drive folder (its first `used` bytes) joined with the Windows names of `rest`
+// when that path exists exactly as written; false otherwise (nothing written).
+bool exact_path(const char* folder, size_t used, const char* rest, char* out, size_t size) {
+    char native[NATIVE_PATH_MAX];
+    if (used + strlen(rest) + 2 > sizeof native) return false;
+    memcpy(native, folder, used);
+    size_t length = used;
+    for (const char* c = rest; *c; c++) native[length++] = *c == '\\' ? '/' : *c;
+    if (length > 1 && native[length - 1] == '/') length--;
+    if (length == 0) native[length++] = '/';
+    native[length] = 0;
+    struct stat info;
+    if (length >= size || lstat(native, &info) != 0) return false;
+    memcpy(out, native, length + 1);
+    return true;
+}
+
 // Turns a host path into an absolute one without "." and ".." (text only).
 int absolute_host_path(const char* host_path, char* out, size_t size) {
     char joined[NATIVE_PATH_MAX];
@@ -225,9 +242,23 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
         return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", full[0]);
     size_t used = strlen(native);
     if (used == 1) used = 0;  // the host root: names follow the slash directly
+    // When every name exists as written, that is the match: one look instead of one a name.
+    // The same holds for the folder of a file about to be made: only its own name is sought.
+    if (exact_path(native, used, full + 2, out, size)) return 0;
+    const char* c = full + 2;
+    char* last = strrchr(full + 2, '\\');
+    if (last && last > full + 2) {
+        *last = 0;
+        char parent[NATIVE_PATH_MAX];
+        if (exact_path(native, used, full + 2, parent, sizeof parent)) {
+            used = strlen(parent);
+            memcpy(native, parent, used + 1);
+            c = last;
+        }
+        *last = '\\';
+    }
     // Once a name is missing, nothing below it can exist: later names keep their case.
     bool searching = true;
-    const char* c = full + 2;
     while (*c) {
         const char* name = ++c;
         while (*c && *c != '\\') c++;
@@ -261,13 +292,13 @@ int host_to_windows_path(const char* host_path, char* out, size_t size) {
 
     char best_letter = 0;
     size_t best_length = 0;
-    for (char letter = 'a'; letter <= 'z'; letter++) {
-        char folder[NATIVE_PATH_MAX];
-        if (host_drive_folder(letter, folder, sizeof folder) != 0) continue;
-        size_t length = folder_match(folder, path);
+    const char* folders[26];
+    host_drive_folders(folders);
+    for (int index = 0; index < 26; index++) {
+        size_t length = folders[index] ? folder_match(folders[index], path) : 0;
         if (length > best_length) {
             best_length = length;
-            best_letter = letter;
+            best_letter = char('a' + index);
         }
     }
     if (!best_letter)

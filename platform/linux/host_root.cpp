@@ -162,25 +162,74 @@ int host_root_file(const char* name, char* out, size_t size) {
     return root ? format_path(out, size, root, name) : -1;
 }
 
-int host_drive_folder(char letter, char* out, size_t size) {
-    int index = letter_index(letter);
-    const char* root = host_root_folder();
-    if (index < 0 || !root) return -1;
+namespace {
+
+// The drive folders as last resolved, with what they were resolved from: the root and the
+// state of its drives folder. Adding, removing or replacing a drive (a folder or a link in
+// drives/) changes that folder's modification time, so one stat tells whether the table still
+// holds; path translation asks for it on every call.
+struct drive_table {
+    char root[NATIVE_PATH_MAX];
+    struct timespec modified;
+    ino_t inode;
+    unsigned generation;
+    bool present[DRIVE_COUNT];
+    char folder[DRIVE_COUNT][NATIVE_PATH_MAX];
+};
+drive_table g_drives;
+
+void resolve_drive(const char* root, int index) {
     char link[NATIVE_PATH_MAX];
     snprintf(link, sizeof link, "%s/drives/%c", root, 'a' + index);
     struct stat info;
     char resolved[PATH_MAX];
+    g_drives.present[index] = false;
     if (stat(link, &info) == 0 && S_ISDIR(info.st_mode) && realpath(link, resolved)) {
-        if (strlen(resolved) >= size) return -1;
-        strcpy(out, resolved);
-        return 0;
+        if (strlen(resolved) >= NATIVE_PATH_MAX) return;
+        strcpy(g_drives.folder[index], resolved);
+        g_drives.present[index] = true;
+    } else if (index == 'z' - 'a' && lstat(link, &info) != 0 && errno == ENOENT) {
+        // Z: is the host's root unless drives/z exists in any form (even as a broken link).
+        strcpy(g_drives.folder[index], "/");
+        g_drives.present[index] = true;
     }
-    // Z: is the host's root unless drives/z exists in any form (even as a broken link).
-    if (index == 'z' - 'a' && lstat(link, &info) != 0 && errno == ENOENT && size >= 2) {
-        strcpy(out, "/");
-        return 0;
-    }
-    return -1;
+}
+
+const drive_table* current_drives() {
+    const char* root = host_root_folder();
+    if (!root) return nullptr;
+    char drives[NATIVE_PATH_MAX];
+    struct stat info;
+    if (format_path(drives, sizeof drives, root, "drives") != 0 || stat(drives, &info) != 0)
+        return nullptr;
+    if (g_drives.generation != 0 && strcmp(g_drives.root, root) == 0 &&
+        g_drives.inode == info.st_ino && g_drives.modified.tv_sec == info.st_mtim.tv_sec &&
+        g_drives.modified.tv_nsec == info.st_mtim.tv_nsec)
+        return &g_drives;
+    strcpy(g_drives.root, root);
+    g_drives.inode = info.st_ino;
+    g_drives.modified = info.st_mtim;
+    g_drives.generation++;
+    if (g_drives.generation == 0) g_drives.generation = 1;
+    for (int index = 0; index < DRIVE_COUNT; index++) resolve_drive(root, index);
+    return &g_drives;
+}
+
+} // namespace
+
+int host_drive_folder(char letter, char* out, size_t size) {
+    int index = letter_index(letter);
+    const drive_table* table = index < 0 ? nullptr : current_drives();
+    if (!table || !table->present[index] || strlen(table->folder[index]) >= size) return -1;
+    strcpy(out, table->folder[index]);
+    return 0;
+}
+
+unsigned host_drive_folders(const char* folders[26]) {
+    const drive_table* table = current_drives();
+    for (int index = 0; index < DRIVE_COUNT; index++)
+        folders[index] = table && table->present[index] ? table->folder[index] : nullptr;
+    return table ? table->generation : 0;
 }
 
 int host_drive_exists(char letter) {
