@@ -84,7 +84,9 @@ void BM_TransferFilesNextToCp(benchmark::State& state) {
     load_setup_settings("setup.ini");
     read_install_types();
     install_ui_set(&console_ui);
-    console_ui_show_progress(false); // the bar's figures are still computed per block
+    // Argument 1 draws the text progress bar too (on standard error); 0 only works its figures
+    // out per block.
+    console_ui_show_progress(state.range(0) != 0);
     double cp_seconds = 0, transfer_seconds = 0;
     int round = 0;
     for (auto _ : state) {
@@ -119,7 +121,12 @@ void BM_TransferFilesNextToCp(benchmark::State& state) {
     fdb_close(database);
     host_set_cwd(saved);
 }
-BENCHMARK(BM_TransferFilesNextToCp)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
+BENCHMARK(BM_TransferFilesNextToCp)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8)
+    ->UseManualTime();
 
 } // namespace
 
