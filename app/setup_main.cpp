@@ -38,9 +38,9 @@ char* main_strdup(const char* text) { return tracked_strdup(text, SOURCE, __LINE
 void copy_name(char* out, const char* text) { snprintf(out, SETUP_PATH_SIZE, "%s", text); }
 
 // Stand-ins for the screens until they exist: the panel reports that this build cannot
-// install interactively and quits the sequence.
+// install interactively, points to the unattended mode and quits the sequence.
 int install_panel_unavailable() {
-    system_message_box("The install panel is not part of this build yet.");
+    system_message_box("The install panel is not part of this build yet; install with /silent.");
     screen_status = SCREEN_QUIT;
     return screen_status;
 }
