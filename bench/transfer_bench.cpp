@@ -95,19 +95,24 @@ void BM_TransferFilesNextToCp(benchmark::State& state) {
         std::string suffix = std::to_string(round++);
         std::string target = p.dir.file("transfer" + suffix), cp_target = p.dir.file("cp" + suffix);
         fs::create_directories(target);
-        auto start = std::chrono::steady_clock::now();
-        std::string command = "cp -r '" + p.dir.file("medium/files") + "' '" + cp_target + "'";
-        if (system(command.c_str()) != 0) state.SkipWithError("cp failed");
-        cp_seconds += seconds_since(start);
-
+        auto run_cp = [&] {
+            auto start = std::chrono::steady_clock::now();
+            std::string command = "cp -r '" + p.dir.file("medium/files") + "' '" + cp_target + "'";
+            if (system(command.c_str()) != 0) state.SkipWithError("cp failed");
+            cp_seconds += seconds_since(start);
+        };
+        // The two take turns going first, so that neither always meets the other's traces.
+        bool cp_first = round % 2 == 1;
+        if (cp_first) run_cp();
         snprintf(destination_folder, sizeof destination_folder, "%s", windows_path(target).c_str());
-        start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         open_install_log("Bench", destination_folder);
         transfer_files();
         close_install_log();
         double elapsed = seconds_since(start);
         transfer_seconds += elapsed;
         state.SetIterationTime(elapsed);
+        if (!cp_first) run_cp();
     }
     for (int i = 0; i < round; i++) {
         fs::remove_all(p.dir.file("transfer" + std::to_string(i)));
