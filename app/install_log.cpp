@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "app/install_ui.h"
+#include "app/paths.h"
 #include "app/setup_main.h"
 #include "app/tracked_alloc.h"
 #include "db/debug.h"
@@ -28,14 +29,6 @@ struct folder_node {
     char path[SETUP_PATH_SIZE];
     folder_node* next;
 };
-
-// Joins a folder and a name with one backslash between them; false when it does not fit.
-bool join_path(char* out, const char* folder, const char* name) {
-    size_t length = strlen(folder);
-    bool has_slash = length > 0 && folder[length - 1] == '\\';
-    return snprintf(out, SETUP_PATH_SIZE, has_slash ? "%s%s" : "%s\\%s", folder, name) <
-           SETUP_PATH_SIZE;
-}
 
 bool keyword_is(const char* keyword, size_t length, const char* expected) {
     if (length != strlen(expected)) return false;
@@ -64,7 +57,7 @@ const char* install_log_final_path() { return g_final_path; }
 int open_install_log(const char* product_title, const char* destination_folder) {
     if (g_log) fclose(g_log);
     g_log = nullptr;
-    if (!join_path(g_final_path, destination_folder, INSTALL_LOG_NAME)) g_final_path[0] = 0;
+    if (!join_path(g_final_path, sizeof g_final_path, destination_folder, INSTALL_LOG_NAME)) g_final_path[0] = 0;
     snprintf(g_temporary_path, sizeof g_temporary_path, "C:\\%s", INSTALL_LOG_NAME);
     g_log = host_fopen(g_temporary_path, "wt");
     if (!g_log) return 0;
@@ -114,7 +107,7 @@ int move_file(const char* from, const char* to) { return host_move_file(from, to
 
 int roll_back_installation() {
     char path[SETUP_PATH_SIZE];
-    FILE* log = join_path(path, destination_folder, INSTALL_LOG_NAME) ? host_fopen(path, "rt")
+    FILE* log = join_path(path, sizeof path, destination_folder, INSTALL_LOG_NAME) ? host_fopen(path, "rt")
                                                                       : nullptr;
     if (!log) {
         setup_message_key("ErrFindUninstLog", "s", path);
@@ -165,7 +158,7 @@ int install_uninstaller() {
     bool done = false;
     if (length > 0) {
         buffer = tracked_malloc(size_t(length), SOURCE, __LINE__);
-        if (fdb_read_whole(UNINSTALLER_NAME, buffer) == 0 && join_path(path, windows, UNINSTALLER_NAME) &&
+        if (fdb_read_whole(UNINSTALLER_NAME, buffer) == 0 && join_path(path, sizeof path, windows, UNINSTALLER_NAME) &&
             (target = host_fopen(path, "wb")) != nullptr)
             done = fwrite(buffer, 1, size_t(length), target) == size_t(length);
     }

@@ -6,6 +6,7 @@
 
 #include "app/install_log.h"
 #include "app/install_ui.h"
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/setup_main.h"
 #include "db/debug.h"
@@ -39,12 +40,6 @@ int open_or_create(int root, const char* subkey, host_reg_key* out_key) {
     return 1;
 }
 
-// Joins a folder and a file name with one backslash.
-void join(char* out, size_t size, const char* folder, const char* name) {
-    size_t length = strlen(folder);
-    snprintf(out, size, length && folder[length - 1] == '\\' ? "%s%s" : "%s\\%s", folder, name);
-}
-
 } // namespace
 
 void set_registry_log_hook(registry_log_fn writer) { g_log_hook = writer; }
@@ -64,7 +59,7 @@ int register_product(const char* company, const char* title, const char* version
              executable);
     if (!open_or_create_key(HOST_REG_LOCAL_MACHINE, path, &key)) return 0;
     char full[SETUP_PATH_SIZE * 2];
-    join(full, sizeof full, destination_folder, executable);
+    join_path(full, sizeof full, destination_folder, executable);
     host_reg_set_string(&key, "", full);
     host_reg_set_string(&key, "Path", destination_folder);
     return 1;
@@ -84,7 +79,7 @@ int register_uninstaller(const char* title, const char* destination_folder) {
     // The log's path is joined as the log itself was moved, so that a destination typed with
     // a trailing backslash still names that file.
     char log_path[SETUP_PATH_SIZE * 2], command[SETUP_PATH_SIZE * 4];
-    join(log_path, sizeof log_path, destination_folder, INSTALL_LOG_NAME);
+    join_path(log_path, sizeof log_path, destination_folder, INSTALL_LOG_NAME);
     snprintf(command, sizeof command, "%s\\%s -f%s", windows, UNINSTALLER_NAME, log_path);
     host_reg_set_string(&key, "DisplayName", title);
     host_reg_set_string(&key, "UninstallString", command);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/install_log.h"
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/setup_main.h"
 #include "db/debug.h"
@@ -57,11 +58,7 @@ int make_group_shortcut(const char* group_name, const char* destination_folder,
     settings_get_string(settings, "Shortcuts", exe_key, &executable);
 
     char target[SETUP_PATH_SIZE], programs[SETUP_PATH_SIZE], group[SETUP_PATH_SIZE];
-    size_t length = strlen(destination_folder);
-    bool slash = length && destination_folder[length - 1] == '\\';
-    if (snprintf(target, sizeof target, slash ? "%s%s" : "%s\\%s", destination_folder,
-                 executable) >= int(sizeof target))
-        return 0;
+    if (!join_path(target, sizeof target, destination_folder, executable)) return 0;
     // Without a Programs folder there is nowhere to put the group: no shortcuts then.
     if (!get_programs_folder(programs, sizeof programs)) return 0;
     if (snprintf(group, sizeof group, "%s\\%s", programs, group_name) >= int(sizeof group)) return 0;

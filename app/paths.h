@@ -1,0 +1,8 @@
+// Building Windows-form paths in the installer's fixed buffers.
+#pragma once
+
+#include <cstddef>
+
+// Writes `folder`, one backslash unless it already ends in one, and `name` into `out`
+// (`size` bytes). False when the result does not fit (the text is then cut).
+bool join_path(char* out, size_t size, const char* folder, const char* name);
