@@ -415,6 +415,7 @@ void script_key_name(uint8_t key, char* out, size_t size) {
             return;
         }
     for (int c = 0x21; c < 0x7F; c++) {
+        if (c >= 'A' && c <= 'Z') continue;  // letters are written in lower case
         char name[2] = {char(c), 0};
         bool shift = true;
         if (script_key_number(name, 1, &shift) == key && !shift) {

@@ -223,6 +223,7 @@ void kb_set_keypad_locked(bool locked) { g_kb.keypad_locked = locked; }
 
 int kb_key_state(uint8_t index) { return g_kb.state[index]; }
 int kb_keys_down() { return g_kb.keys_down; }
+int kb_keys_waiting() { return (g_kb.ring_write - g_kb.ring_read + KB_RING_SIZE) % KB_RING_SIZE; }
 uint8_t kb_locks() { return g_kb.locks; }
 
 uint16_t kb_modifiers() {

@@ -104,6 +104,8 @@ void kb_set_keypad_locked(bool locked);
 
 int kb_key_state(uint8_t index);
 int kb_keys_down();
+// Entries waiting in the key ring.
+int kb_keys_waiting();
 uint8_t kb_locks();
 // The modifier word as it stands (locks and modifier keys down).
 uint16_t kb_modifiers();
