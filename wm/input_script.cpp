@@ -414,14 +414,13 @@ void script_key_name(uint8_t key, char* out, size_t size) {
             snprintf(out, size, "%s", named.name);
             return;
         }
-    for (int c = 0x21; c < 0x7F; c++) {
-        if (c >= 'A' && c <= 'Z') continue;  // letters are written in lower case
-        char name[2] = {char(c), 0};
-        bool shift = true;
-        if (script_key_number(name, 1, &shift) == key && !shift) {
-            snprintf(out, size, "%s", name);
-            return;
-        }
+    int c = kb_layout_key_char(KB_LAYOUT_US, key);
+    char name[2] = {char(c), 0};
+    bool shift = true;
+    // A key that types the same character as another (the ISO key's backslash) has no name.
+    if (c > 0x20 && c < 0x7F && script_key_number(name, 1, &shift) == key && !shift) {
+        snprintf(out, size, "%s", name);
+        return;
     }
     snprintf(out, size, "0x%02X", unsigned(key));
 }

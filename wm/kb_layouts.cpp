@@ -285,6 +285,13 @@ int kb_layout_char_key(int layout, uint8_t character, bool* shift) {
     return -1;
 }
 
+int kb_layout_key_char(int layout, int key) {
+    if (!valid_layout(layout) || key < 0 || key > 255) return -1;
+    uint8_t plain[256], shifted[256];
+    plain_characters(LAYOUTS[layout], plain, shifted);
+    return plain[key] ? plain[key] : -1;
+}
+
 int kb_layout_letter_key(int layout, char letter) {
     if (letter >= 'A' && letter <= 'Z') letter = char(letter - 'A' + 'a');
     if (letter < 'a' || letter > 'z') return -1;

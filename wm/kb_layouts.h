@@ -57,6 +57,9 @@ int kb_layout_scan_map(int layout, uint8_t map[256]);
 // shifted (then *shift is set). -1 when no key of the layout's character rows types it.
 int kb_layout_char_key(int layout, uint8_t character, bool* shift);
 
+// The character a key types plainly in a layout, or -1 for none.
+int kb_layout_key_char(int layout, int key);
+
 // The key index of a letter ('a' to 'z', either case) in a layout's arrangement, or -1.
 int kb_layout_letter_key(int layout, char letter);
 
