@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "db/memory.h"
+#include "platform/ascii.h"
 #include "platform/host.h"
 #include "wm/kb_layouts.h"
 
@@ -46,13 +47,8 @@ constexpr uint8_t KEY_LSHIFT = 0x2A;
 constexpr uint8_t KEY_SPACE = 0x39;
 constexpr uint8_t KEY_TAB = 0x0F;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 bool same_text(const char* text, size_t length, const char* name) {
-    size_t i = 0;
-    for (; i < length && name[i]; i++)
-        if (lower(text[i]) != lower(name[i])) return false;
-    return i == length && !name[i];
+    return ascii_equal_nocase(text, length, name, strlen(name));
 }
 
 bool starts_with(const char* text, size_t length, const char* prefix) {
@@ -389,14 +385,14 @@ int script_key_number(const char* name, size_t length, bool* shift) {
     if (!name || !length) return -1;
     if (length == 1) {
         bool needs_shift = false;
-        int key = kb_layout_char_key(KB_LAYOUT_US, uint8_t(lower(name[0])), &needs_shift);
+        int key = kb_layout_char_key(KB_LAYOUT_US, uint8_t(ascii_lower(name[0])), &needs_shift);
         if (key >= 0 && shift) *shift = needs_shift;
         return key;
     }
-    if (length <= 4 && (name[0] == '0') && lower(name[1]) == 'x' && length > 2) {
+    if (length <= 4 && (name[0] == '0') && ascii_lower(name[1]) == 'x' && length > 2) {
         int value = 0;
         for (size_t i = 2; i < length; i++) {
-            char c = lower(name[i]);
+            char c = ascii_lower(name[i]);
             int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
             if (digit < 0) return -1;
             value = value * 16 + digit;

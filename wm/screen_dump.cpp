@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/host.h"
 #include "platform/png_write.h"
 
@@ -26,13 +27,7 @@ void put32(uint8_t* at, uint32_t value) {
 
 bool ends_with(const char* text, const char* ending) {
     size_t n = strlen(text), m = strlen(ending);
-    if (n < m) return false;
-    for (size_t i = 0; i < m; i++) {
-        char c = text[n - m + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != ending[i]) return false;
-    }
-    return true;
+    return n >= m && ascii_equal_nocase(text + n - m, m, ending, m);
 }
 
 } // namespace
