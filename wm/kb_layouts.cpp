@@ -16,7 +16,7 @@ struct char_row {
     const char* shift;
 };
 
-struct altgr_key {
+struct key_code {
     uint8_t key;
     uint8_t code;
 };
@@ -24,7 +24,7 @@ struct altgr_key {
 struct layout_def {
     const char_row* rows;
     int row_count;
-    const altgr_key* altgr;
+    const key_code* altgr;
     int altgr_count;
     uint8_t keypad_decimal;  // Shift (or Num Lock) on the keypad's Del key
 };
@@ -48,7 +48,7 @@ const char_row FRENCH_ROWS[] = {
     {0x2B, "*wxcvbn,;:!", "\xB5WXCVBN?./\xA7"},
     {0x56, "<", ">"},
 };
-const altgr_key FRENCH_ALTGR[] = {
+const key_code FRENCH_ALTGR[] = {
     {0x03, '~'}, {0x04, '#'}, {0x05, '{'}, {0x06, '['}, {0x07, '|'}, {0x08, '`'},
     {0x09, '\\'}, {0x0A, '^'}, {0x0B, '@'}, {0x0C, ']'}, {0x0D, '}'}, {0x12, 0x80},
     {0x1B, 0xA4},
@@ -63,7 +63,7 @@ const char_row GERMAN_ROWS[] = {
     {0x2B, "#yxcvbnm,.-", "'YXCVBNM;:_"},
     {0x56, "<", ">"},
 };
-const altgr_key GERMAN_ALTGR[] = {
+const key_code GERMAN_ALTGR[] = {
     {0x03, 0xB2}, {0x04, 0xB3}, {0x08, '{'}, {0x09, '['}, {0x0A, ']'}, {0x0B, '}'},
     {0x0C, '\\'}, {0x10, '@'}, {0x12, 0x80}, {0x1B, '~'}, {0x32, 0xB5}, {0x56, '|'},
 };
@@ -77,7 +77,7 @@ const char_row SPANISH_ROWS[] = {
     {0x2B, "\xE7zxcvbnm,.-", "\xC7ZXCVBNM;:_"},
     {0x56, "<", ">"},
 };
-const altgr_key SPANISH_ALTGR[] = {
+const key_code SPANISH_ALTGR[] = {
     {0x02, '|'}, {0x03, '@'}, {0x04, '#'}, {0x05, '~'}, {0x06, 0x80}, {0x07, 0xAC},
     {0x12, 0x80}, {0x1A, '['}, {0x1B, ']'}, {0x28, '{'}, {0x29, '\\'}, {0x2B, '}'},
 };
@@ -91,7 +91,7 @@ const char_row ITALIAN_ROWS[] = {
     {0x2B, "\xF9zxcvbnm,.-", "\xA7ZXCVBNM;:_"},
     {0x56, "<", ">"},
 };
-const altgr_key ITALIAN_ALTGR[] = {
+const key_code ITALIAN_ALTGR[] = {
     {0x12, 0x80}, {0x1A, '['}, {0x1B, ']'}, {0x27, '@'}, {0x28, '#'},
 };
 
@@ -106,7 +106,7 @@ const layout_def LAYOUTS[KB_LAYOUT_COUNT] = {
 #undef ROWS
 
 // Ctrl codes of the non-letter keys, by position (the BIOS's).
-const altgr_key CTRL_PUNCTUATION[] = {
+const key_code CTRL_PUNCTUATION[] = {
     {0x07, 0x1E}, {0x0C, 0x1F}, {0x1A, 0x1B}, {0x1B, 0x1D}, {0x2B, 0x1C},
 };
 
@@ -181,7 +181,7 @@ void build_characters(kb_key_table table, int layout, const layout_def& def) {
             uint16_t plain = char_code(row.plain[i]);
             uint16_t ctrl = KB_NO_CODE;
             if (plain >= 'a' && plain <= 'z') ctrl = uint16_t(plain - 'a' + 1);
-            for (const altgr_key& c : CTRL_PUNCTUATION)
+            for (const key_code& c : CTRL_PUNCTUATION)
                 if (c.key == key && ctrl == KB_NO_CODE) ctrl = c.code;
             if (key == 0x03 && ctrl == KB_NO_CODE) ctrl = 0x103;  // Ctrl+2 gives NUL
             set_key(table, key, layout, plain, char_code(row.shift[i]), alt_code(key),
