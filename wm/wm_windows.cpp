@@ -109,11 +109,14 @@ int wm_show(int id) {
     if (!window) return -1;
     int depth = wm_depth(window);
     int top = g_wm.count - 1;
-    if (window->flags & WF_HIDDEN) {
-        window->flags &= ~WF_HIDDEN;
-        if (depth == top) wm_draw(id);
+    window->flags &= ~WF_HIDDEN;
+    // The top window is drawn whether or not it was hidden: a window just created is shown
+    // this way as well as with wm_draw.
+    if (depth == top) {
+        wm_draw(id);
+        return 0;
     }
-    if (depth == top || (window->flags & WF_KEEP_DEPTH)) return 0;
+    if (window->flags & WF_KEEP_DEPTH) return 0;
     int target = top;
     if (!(window->flags & WF_ON_TOP))
         while (target > depth && (g_wm.stack[target]->flags & WF_ON_TOP)) target--;
