@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/file_db.h"
+#include "db/memory.h"
 #include "platform/display.h"
 #include "platform/display_headless.h"
 #include "platform/host.h"
@@ -319,4 +320,72 @@ TEST_F(WindowManager, ModeChangeKeepsWindowsInsideTheScreen) {
     wm_destroy(huge);
     EXPECT_EQ(wm_change_mode(video_modes[4].set_up), WM_ERR_VIDEO);
     EXPECT_EQ(video_screen_width(), 640);
+}
+
+namespace {
+
+void chunk(std::string& out, const char* tag, const std::string& data) {
+    out += tag;
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((data.size() >> shift) & 0xFF);
+    out += data;
+}
+
+// An IFF picture: `width` x `height`, compression `packed`, a grey colour map, `body`.
+std::string iff_picture(int width, int height, bool packed, const std::string& body) {
+    std::string header = {char(width >> 8), char(width), char(height >> 8), char(height), 0, 0, 0, 0, 8, 0,
+                          char(packed ? 1 : 0), 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    std::string map;
+    for (int i = 0; i < 256; i++) map += std::string(3, char(i));
+    std::string form = "PBM ";
+    chunk(form, "BMHD", header);
+    chunk(form, "CMAP", map);
+    chunk(form, "BODY", body);
+    std::string file;
+    chunk(file, "FORM", form);
+    return file;
+}
+
+uint8_t* parse(const std::string& bytes) {
+    return wm_parse_pattern(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+}
+
+} // namespace
+
+TEST_F(WindowManager, PatternsAreUnpackedAndDamagedOnesRefused) {
+    ASSERT_EQ(start(0), WM_OK);
+    // Repeat 4 x value 200, then 3 literal bytes, then more than the picture needs.
+    std::string packed_body = {char(0xFD), char(200), 2, 10, 20, 30, char(0xF0), 1};
+    uint8_t* pattern = parse(iff_picture(7, 1, true, packed_body));
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern[0] | pattern[1] << 8, 7);
+    EXPECT_EQ(pattern[2] | pattern[3] << 8, 1);
+    for (int i = 1; i < 4; i++) EXPECT_EQ(pattern[4 + i], pattern[4]) << "a run repeats one colour";
+    heap_free(pattern);
+    std::string raw = iff_picture(3, 2, false, std::string(6, char(5)));
+    pattern = parse(raw);
+    ASSERT_NE(pattern, nullptr);
+    heap_free(pattern);
+    // Every cut of the file short of its last pixel fails cleanly.
+    for (size_t cut = 0; cut < raw.size(); cut++) EXPECT_EQ(parse(raw.substr(0, cut)), nullptr) << cut;
+    EXPECT_EQ(parse(iff_picture(3, 2, true, std::string(1, char(0x90)))), nullptr) << "run without its byte";
+    EXPECT_EQ(parse(iff_picture(4000, 4000, false, "")), nullptr) << "absurd size refused";
+}
+
+TEST_F(WindowManager, SchemeFilesSetTheColoursInPercent) {
+    ASSERT_EQ(start(0), WM_OK);
+    dir_.write("grid.iff", iff_picture(2, 2, false, std::string(4, char(7))));
+    dir_.write("my.sch", "grid.iff\r\n0 0 0\n100 100 100\n50 0 100\n1 2 3\n");
+    wm_load_scheme("my.sch");
+    EXPECT_EQ(wm_scheme_colour(1), 0u);
+    EXPECT_EQ(wm_scheme_colour(2), 0x7FFFu);
+    EXPECT_EQ(wm_scheme_colour(3), (15u << 10) | 31u);
+    EXPECT_EQ(wm_scheme_colour(5), 0x7FEBu) << "lines not in the file keep their colour";
+    // Windows of the background colour now show the pattern.
+    int id = wm_create(0, 0, 8, 8, WM_COLOUR_BACKGROUND, 0);
+    Window* window = wm_window(id);
+    EXPECT_EQ(window->colour, WM_COLOUR_BACKGROUND);
+    wm_reset_scheme();
+    EXPECT_EQ(wm_scheme_colour(2), 0x3DEFu);
+    wm_load_scheme("missing.sch");
+    EXPECT_EQ(wm_scheme_colour(2), 0x3DEFu);
 }
