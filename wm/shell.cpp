@@ -20,7 +20,8 @@ struct shell_state {
     shell_activate_fn activate;
 };
 
-shell_state g_shell = {-1, 0, nullptr, nullptr};
+// The program starts in the foreground as far as it knows.
+shell_state g_shell = {-1, 1, nullptr, nullptr};
 
 void crash_handler() { wm_exit(); }
 

@@ -194,12 +194,29 @@ void window_event(const SDL_WindowEvent& window) {
     }
 }
 
+bool is_set(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value && *value;
+}
+
+bool same(const char* a, const char* b) { return a && SDL_strcasecmp(a, b) == 0; }
+
 int sdl_start() {
     // Ctrl+C and SIGTERM stay with the host layer; the screen saver stays off while we run.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
-    if (SDL_GetNumVideoDisplays() < 1) {
+    // Without a desktop session only the console's display can serve; asking for it alone
+    // also keeps the desktop drivers' complaints off standard error.
+    bool chosen = is_set("SDL_VIDEODRIVER");
+    if (!chosen && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY"))
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "kmsdrm", SDL_HINT_OVERRIDE);
+    int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started != 0) return -1;
+    // SDL falls back to drivers that show nothing; those count only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool invisible = same(driver, "offscreen") || same(driver, "dummy");
+    if (SDL_GetNumVideoDisplays() < 1 || (invisible && !chosen)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return -1;
     }
