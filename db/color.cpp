@@ -3,6 +3,7 @@
 // managed windows for each background image, read by every drawing routine.
 #include "db/color.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@ constexpr int32_t GRID = 32;        // cells per axis of the inverse table
 constexpr int32_t CELL = 8;         // 8-bit values per cell
 constexpr int32_t SECOND_DIFFERENCE = 2 * CELL * CELL;
 constexpr int32_t BLEND_COUNT_BYTES = 4;
-constexpr uint32_t FAR_AWAY = 0xFFFFFFFFu;
 
 struct saved_model {
     uint8_t valid[256];
@@ -203,122 +203,200 @@ void send_palette(int32_t first, int32_t count) {
 
 uint8_t component(uint8_t value) { return value > COLOR_MAX_COMPONENT ? COLOR_MAX_COMPONENT : value; }
 
-// One entry's part of the incremental inverse table. D(cell) separates into a red, a green
-// and a blue term, each a square that grows by a second difference of 2 × 8² per cell away
-// from the entry, so every scan keeps a running distance and a running increment. The cells
-// where the entry beats what the buffer holds form a convex set, so each line of cells holds
-// one run of them; the scans go outward from the entry's own cell and stop one cell (or one
-// line, or one plane) past the end of the run once they have found it.
+// The two per-entry corrections subtracted from the squared distance.
+int32_t correction_of(const uint8_t* rgb) {
+    int32_t r = rgb[0] - (CELL * (rgb[0] / CELL) + CELL / 2);
+    int32_t g = rgb[1] - (CELL * (rgb[1] / CELL) + CELL / 2);
+    return (r * r - r * r / 9) + (g * g - g * g / 36);
+}
+
+// One entry's part of the incremental inverse table. D(cell) is a red, a green and a blue
+// square (each growing by a second difference of 2 × 8² per cell away from the entry, which is
+// how the per-axis terms are made) less the entry's corrections. The scans go outward from the
+// entry's own cell: planes of red, lines of green within a plane, cells of blue within a line.
+//
+// The lead of a cell is the entry's distance minus what the buffer holds; the entry takes the
+// cells where it is negative. Against each earlier entry the difference of the two distances
+// is linear in the cell's position, so the lead is a maximum of linear functions: convex, and
+// the cells it takes form a convex region. Along a line the lead therefore falls to one lowest
+// cell and rises again, and the cells taken are one run around that lowest cell: a line scan
+// walks downhill from a hint (the previous line's lowest cell), takes the run, and touches a
+// few cells. Lines and planes are not that simple: a thin slanting region can pass between
+// two neighbouring lines (or planes) without containing a cell of either and still hold cells
+// further on, so stopping at the first line without a taken cell would lose those cells. A
+// line or plane without a taken cell ends its scan only when it provably misses the
+// continuous region: near each cell the lead can fall below the cell's value by at most the
+// slope of the owner's difference (2 × the colours' difference per unit) times half a cell
+// along the line (blue) or within the plane (green and blue).
 struct inverse_entry {
     uint32_t* distance;
     uint8_t* table;
     uint8_t index;
+    int32_t axis[3][GRID];       // per-axis squared distances to the cell centres
+    int32_t line_margin[256];    // per owner index: 8 × |blue difference|
+    int32_t plane_margin[256];   // per owner index: 8 × (|green difference| + |blue difference|)
+    int32_t widest_plane_margin;
 };
 
-// Starting distance and increment of one axis, upward (from the own cell) and downward
-// (from the cell below it). `offset` is the entry's value minus its own cell's centre.
-struct axis_start {
-    int32_t up_distance, up_step, down_distance, down_step;
+constexpr int32_t SCAN_FOUND = 1;         // the entry took a cell
+constexpr int32_t SCAN_LINE_UNSURE = 2;   // the continuous line may still meet the region
+constexpr int32_t SCAN_PLANE_UNSURE = 4;  // the continuous plane may still meet the region
+
+struct line_scan {
+    int32_t status;
+    int32_t lowest;  // the cell of the lowest lead, the next line's hint
 };
 
-axis_start axis_of(int32_t offset) {
-    axis_start a;
-    a.up_distance = offset * offset;
-    a.up_step = 64 - 16 * offset;
-    a.down_distance = a.up_distance + 64 + 16 * offset;
-    a.down_step = 64 + 16 * offset + SECOND_DIFFERENCE;
-    return a;
-}
-
-bool scan_blue(const inverse_entry& e, int32_t line, int32_t own, const axis_start& blue,
-               int32_t base) {
+line_scan scan_line(const inverse_entry& e, int32_t line, int32_t base, int32_t hint,
+                    bool check_plane) {
     uint32_t* distance = e.distance + line;
     uint8_t* table = e.table + line;
-    bool found = false;
-    int32_t d = base + blue.up_distance;
-    int32_t step = blue.up_step;
-    for (int32_t b = own; b < GRID; b++, d += step, step += SECOND_DIFFERENCE) {
-        if (uint32_t(d) < distance[b]) {
-            distance[b] = uint32_t(d);
-            table[b] = e.index;
-            found = true;
-        } else if (found) {
-            break;
+    const int32_t* blue = e.axis[2];
+    // Distances stay far below 2^31 once the first entry has filled the buffer.
+    auto lead = [&](int32_t b) { return base + blue[b] - int32_t(distance[b]); };
+
+    // Downhill from the hint, keeping the leads on either side of the lowest cell; beyond the
+    // line's ends they count as out of reach.
+    int32_t low = hint;
+    int32_t here = lead(low);
+    int32_t left = INT32_MAX;
+    int32_t right = low + 1 < GRID ? lead(low + 1) : INT32_MAX;
+    if (right < here) {
+        do {
+            low++;
+            left = here;
+            here = right;
+            right = low + 1 < GRID ? lead(low + 1) : INT32_MAX;
+        } while (right < here);
+    } else {
+        left = low > 0 ? lead(low - 1) : INT32_MAX;
+        while (left < here) {
+            low--;
+            right = here;
+            here = left;
+            left = low > 0 ? lead(low - 1) : INT32_MAX;
         }
     }
-    d = base + blue.down_distance;
-    step = blue.down_step;
-    for (int32_t b = own - 1; b >= 0; b--, d += step, step += SECOND_DIFFERENCE) {
-        if (uint32_t(d) < distance[b]) {
-            distance[b] = uint32_t(d);
+
+    if (here < 0) {
+        distance[low] = uint32_t(base + blue[low]);
+        table[low] = e.index;
+        for (int32_t b = low - 1; b >= 0 && (b == low - 1 ? left : lead(b)) < 0; b--) {
+            distance[b] = uint32_t(base + blue[b]);
             table[b] = e.index;
-            found = true;
-        } else if (found) {
-            break;
+        }
+        for (int32_t b = low + 1; b < GRID && (b == low + 1 ? right : lead(b)) < 0; b++) {
+            distance[b] = uint32_t(base + blue[b]);
+            table[b] = e.index;
+        }
+        return {SCAN_FOUND, low};
+    }
+    // The continuous lead's lowest point lies within a cell of the lowest cell.
+    int32_t status = 0;
+    if (here < e.line_margin[table[low]] || (low > 0 && left < e.line_margin[table[low - 1]]) ||
+        (low + 1 < GRID && right < e.line_margin[table[low + 1]]))
+        status = SCAN_LINE_UNSURE;
+    if (check_plane) {
+        // Cells whose lead exceeds every plane margin rule their neighbourhood out; the lead
+        // only rises outward from the lowest cell.
+        for (int32_t b = low; b >= 0 && !(status & SCAN_PLANE_UNSURE); b--) {
+            int32_t l = lead(b);
+            if (l >= e.widest_plane_margin) break;
+            if (l < e.plane_margin[table[b]]) status |= SCAN_PLANE_UNSURE;
+        }
+        for (int32_t b = low + 1; b < GRID && !(status & SCAN_PLANE_UNSURE); b++) {
+            int32_t l = lead(b);
+            if (l >= e.widest_plane_margin) break;
+            if (l < e.plane_margin[table[b]]) status |= SCAN_PLANE_UNSURE;
         }
     }
-    return found;
+    return {status, low};
 }
 
-bool scan_green(const inverse_entry& e, int32_t plane, const int32_t own[3],
-                const axis_start axes[3], int32_t base) {
+// Lines of one plane, upward then downward from the entry's own green. Returns SCAN_FOUND, or
+// whether the plane may still meet the region.
+// Whether the plane may meet the region matters only once the entry has taken cells in an
+// earlier plane (`certify`): before that the scan goes on anyway.
+int32_t scan_plane(const inverse_entry& e, int32_t plane, int32_t base, int32_t own_green,
+                   int32_t own_blue, bool certify) {
     bool found = false;
-    int32_t d = base + axes[1].up_distance;
-    int32_t step = axes[1].up_step;
-    for (int32_t g = own[1]; g < GRID; g++, d += step, step += SECOND_DIFFERENCE) {
-        if (scan_blue(e, plane + g * GRID, own[2], axes[2], d))
+    int32_t unsure = 0;
+    int32_t hint = own_blue;
+    int32_t first_hint = own_blue;
+    for (int32_t g = own_green; g < GRID; g++) {
+        line_scan line = scan_line(e, plane + g * GRID, base + e.axis[1][g], hint, certify && !found);
+        if (g == own_green) first_hint = line.lowest;
+        hint = line.lowest;
+        if (line.status == SCAN_FOUND) {
             found = true;
-        else if (found)
-            break;
+        } else {
+            unsure |= line.status & SCAN_PLANE_UNSURE;
+            if (found && !(line.status & SCAN_LINE_UNSURE)) break;
+        }
     }
-    d = base + axes[1].down_distance;
-    step = axes[1].down_step;
-    for (int32_t g = own[1] - 1; g >= 0; g--, d += step, step += SECOND_DIFFERENCE) {
-        if (scan_blue(e, plane + g * GRID, own[2], axes[2], d))
+    hint = first_hint;
+    for (int32_t g = own_green - 1; g >= 0; g--) {
+        line_scan line = scan_line(e, plane + g * GRID, base + e.axis[1][g], hint, certify && !found);
+        hint = line.lowest;
+        if (line.status == SCAN_FOUND) {
             found = true;
-        else if (found)
-            break;
+        } else {
+            unsure |= line.status & SCAN_PLANE_UNSURE;
+            if (found && !(line.status & SCAN_LINE_UNSURE)) break;
+        }
     }
-    return found;
+    return found ? SCAN_FOUND : unsure;
 }
 
-void add_inverse_entry(const inverse_entry& e, const uint8_t* rgb) {
+void add_inverse_entry(inverse_entry& e, const uint8_t* palette, const uint8_t* skip, bool first) {
+    const uint8_t* rgb = palette + e.index * 3;
+    e.widest_plane_margin = 0;
+    for (int32_t j = 0; j < 256; j++) {
+        int32_t green = abs(palette[j * 3 + 1] - rgb[1]);
+        int32_t blue = abs(palette[j * 3 + 2] - rgb[2]);
+        e.line_margin[j] = CELL * blue;
+        e.plane_margin[j] = CELL * (green + blue);
+        if (j < e.index && !(skip && skip[j]) && e.plane_margin[j] > e.widest_plane_margin)
+            e.widest_plane_margin = e.plane_margin[j];
+    }
     int32_t own[3];
-    int32_t offset[3];
-    axis_start axes[3];
     for (int32_t k = 0; k < 3; k++) {
         own[k] = rgb[k] / CELL;
-        offset[k] = rgb[k] - (CELL * own[k] + CELL / 2);
-        axes[k] = axis_of(offset[k]);
+        // The square at the own cell, then outward with first differences that grow by the
+        // second difference at each step.
+        int32_t offset = rgb[k] - (CELL * own[k] + CELL / 2);
+        int32_t* axis = e.axis[k];
+        axis[own[k]] = offset * offset;
+        int32_t step = 64 - 16 * offset;
+        for (int32_t c = own[k] + 1; c < GRID; c++, step += SECOND_DIFFERENCE) axis[c] = axis[c - 1] + step;
+        step = 64 + 16 * offset;
+        for (int32_t c = own[k] - 1; c >= 0; c--, step += SECOND_DIFFERENCE) axis[c] = axis[c + 1] + step;
     }
-    // The two per-entry corrections of the distance.
-    int32_t rr = offset[0] * offset[0], gg = offset[1] * offset[1];
-    int32_t correction = (rr - rr / 9) + (gg - gg / 36);
+    int32_t correction = correction_of(rgb);
+    if (first) {
+        // Nothing to beat yet: every cell is the entry's.
+        for (int32_t cell = 0; cell < COLOR_INVERSE_SIZE; cell++) {
+            e.distance[cell] = uint32_t(e.axis[0][cell >> 10] + e.axis[1][cell >> 5 & 31] +
+                                        e.axis[2][cell & 31] - correction);
+            e.table[cell] = e.index;
+        }
+        return;
+    }
     bool found = false;
-    int32_t d = axes[0].up_distance - correction;
-    int32_t step = axes[0].up_step;
-    for (int32_t r = own[0]; r < GRID; r++, d += step, step += SECOND_DIFFERENCE) {
-        if (scan_green(e, r * GRID * GRID, own, axes, d))
+    for (int32_t r = own[0]; r < GRID; r++) {
+        int32_t plane = scan_plane(e, r * GRID * GRID, e.axis[0][r] - correction, own[1], own[2], found);
+        if (plane == SCAN_FOUND)
             found = true;
-        else if (found)
+        else if (found && !(plane & SCAN_PLANE_UNSURE))
             break;
     }
-    d = axes[0].down_distance - correction;
-    step = axes[0].down_step;
-    for (int32_t r = own[0] - 1; r >= 0; r--, d += step, step += SECOND_DIFFERENCE) {
-        if (scan_green(e, r * GRID * GRID, own, axes, d))
+    for (int32_t r = own[0] - 1; r >= 0; r--) {
+        int32_t plane = scan_plane(e, r * GRID * GRID, e.axis[0][r] - correction, own[1], own[2], found);
+        if (plane == SCAN_FOUND)
             found = true;
-        else if (found)
+        else if (found && !(plane & SCAN_PLANE_UNSURE))
             break;
     }
-}
-
-int32_t entry_distance(const uint8_t* rgb, int32_t r, int32_t g, int32_t b) {
-    int32_t offset[3];
-    for (int32_t k = 0; k < 3; k++) offset[k] = rgb[k] - (CELL * (rgb[k] / CELL) + CELL / 2);
-    int32_t rr = offset[0] * offset[0], gg = offset[1] * offset[1];
-    int32_t dr = rgb[0] - (CELL * r + 4), dg = rgb[1] - (CELL * g + 4), db = rgb[2] - (CELL * b + 4);
-    return dr * dr + dg * dg + db * db - (rr - rr / 9) - (gg - gg / 36);
 }
 
 } // namespace
@@ -326,26 +404,51 @@ int32_t entry_distance(const uint8_t* rgb, int32_t r, int32_t g, int32_t b) {
 int color_build_inverse(const uint8_t* palette, const uint8_t* skip, uint8_t* table) {
     uint32_t* distance = static_cast<uint32_t*>(alloc_hook(COLOR_INVERSE_SIZE * sizeof(uint32_t)));
     if (!distance) return -1;
-    for (int32_t i = 0; i < COLOR_INVERSE_SIZE; i++) distance[i] = FAR_AWAY;
     memset(table, 0, COLOR_INVERSE_SIZE);
+    inverse_entry entry;
+    entry.distance = distance;
+    entry.table = table;
+    // An entry with the colour of an earlier one ties with it everywhere and so never wins.
+    uint32_t seen[256];
+    int32_t seen_count = 0;
     for (int32_t i = 0; i < 256; i++) {
         if (skip && skip[i]) continue;
-        add_inverse_entry(inverse_entry{distance, table, uint8_t(i)}, palette + i * 3);
+        uint32_t colour = uint32_t(palette[i * 3] << 16 | palette[i * 3 + 1] << 8 | palette[i * 3 + 2]);
+        bool repeated = false;
+        for (int32_t k = 0; k < seen_count && !repeated; k++) repeated = seen[k] == colour;
+        if (repeated) continue;
+        seen[seen_count++] = colour;
+        entry.index = uint8_t(i);
+        add_inverse_entry(entry, palette, skip, seen_count == 1);
     }
     release_hook(distance);
     return 0;
 }
 
 void color_build_inverse_brute(const uint8_t* palette, const uint8_t* skip, uint8_t* table) {
+    int32_t red[256], green[256], blue[256], correction[256];
+    uint8_t index[256];
+    int32_t count = 0;
+    for (int32_t i = 0; i < 256; i++) {
+        if (skip && skip[i]) continue;
+        red[count] = palette[i * 3];
+        green[count] = palette[i * 3 + 1];
+        blue[count] = palette[i * 3 + 2];
+        correction[count] = correction_of(palette + i * 3);
+        index[count++] = uint8_t(i);
+    }
     memset(table, 0, COLOR_INVERSE_SIZE);
     for (int32_t cell = 0; cell < COLOR_INVERSE_SIZE; cell++) {
-        int64_t best = int64_t(FAR_AWAY);
-        for (int32_t i = 0; i < 256; i++) {
-            if (skip && skip[i]) continue;
-            int32_t d = entry_distance(palette + i * 3, cell >> 10, cell >> 5 & 31, cell & 31);
+        int32_t r = CELL * (cell >> 10) + CELL / 2;
+        int32_t g = CELL * (cell >> 5 & 31) + CELL / 2;
+        int32_t b = CELL * (cell & 31) + CELL / 2;
+        int32_t best = INT32_MAX;
+        for (int32_t k = 0; k < count; k++) {
+            int32_t dr = red[k] - r, dg = green[k] - g, db = blue[k] - b;
+            int32_t d = dr * dr + dg * dg + db * db - correction[k];
             if (d < best) {
                 best = d;
-                table[cell] = uint8_t(i);
+                table[cell] = index[k];
             }
         }
     }
