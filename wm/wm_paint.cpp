@@ -26,6 +26,16 @@ bool inside(const Window* window, int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && x < window->width && y < window->height;
 }
 
+// The window for a shape between two corners and, in `index`, the palette index to draw it
+// in; -1 there when the colour names none or a corner lies outside the buffer. Null for an
+// unknown window.
+Window* shape_window(int id, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour, int* index) {
+    Window* window = drawable(id);
+    if (!window) return nullptr;
+    *index = inside(window, x1, y1) && inside(window, x2, y2) ? palette_index(colour) : -1;
+    return window;
+}
+
 // Fills an area with the window's background: its colour, or the pattern at its phase.
 void fill_background(Window* window, int32_t x, int32_t y, int32_t width, int32_t height) {
     uint8_t* at = window->buffer + ptrdiff_t(y) * window->width + x;
@@ -116,21 +126,20 @@ int wm_text_lines(int id, const char* const* texts, int count, int32_t width, in
 }
 
 int wm_line(int id, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
-    Window* window = drawable(id);
+    int index;
+    Window* window = shape_window(id, x1, y1, x2, y2, colour, &index);
     if (!window) return -1;
-    int index = palette_index(colour);
-    if (index < 0 || !inside(window, x1, y1) || !inside(window, x2, y2)) return 0;
-    draw_line(window->buffer, window->width, x1, y1, x2, y2, uint8_t(index));
+    if (index >= 0) draw_line(window->buffer, window->width, x1, y1, x2, y2, uint8_t(index));
     return 0;
 }
 
 int wm_box(int id, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
-    Window* window = drawable(id);
+    int index;
+    Window* window = shape_window(id, x1, y1, x2, y2, colour, &index);
     if (!window) return -1;
-    int index = palette_index(colour);
-    if (index < 0 || !inside(window, x1, y1) || !inside(window, x2, y2)) return 0;
-    draw_rect(window->buffer, window->width, x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1,
-              y1 < y2 ? y2 : y1, uint8_t(index));
+    if (index >= 0)
+        draw_rect(window->buffer, window->width, x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1,
+                  y1 < y2 ? y2 : y1, uint8_t(index));
     return 0;
 }
 
