@@ -223,10 +223,10 @@ int sdl_start() {
     return 0;
 }
 
-void sdl_stop() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-}
+// Only the video part is taken down: the helper libraries SDL loaded for it (D-Bus for the
+// screen saver, input method modules) stay loaded until the process ends, as they would after
+// SDL_Quit's unloading anyway.
+void sdl_stop() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
 void sdl_close() {
     if (g_sdl.texture) SDL_DestroyTexture(g_sdl.texture);

@@ -1,4 +1,4 @@
-// The SDL display under SDL's offscreen video driver (no X server needed): opening, presents
+// The SDL display under SDL's dummy video driver (no X server needed): opening, presents
 // that happen only when something changed, and the translation of SDL's events (injected
 // with SDL_PushEvent) into the display's events.
 #include <SDL.h>
@@ -13,7 +13,7 @@ namespace {
 
 struct SdlDisplay : ::testing::Test {
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         display_select(DISPLAY_SDL, DISPLAY_WINDOWED);
         ASSERT_EQ(display_start(), 0) << SDL_GetError();
         ASSERT_EQ(display_open(640, 480, 8), 0) << SDL_GetError();

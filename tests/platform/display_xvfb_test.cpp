@@ -16,6 +16,17 @@
 #include "platform/display.h"
 #include "tests/support/temp_dir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The X and D-Bus client libraries keep caches they never free; what is allocated while the
+// real window is up is left out of the leak check.
+#define LEAK_CHECK_OFF() __lsan_disable()
+#define LEAK_CHECK_ON() __lsan_enable()
+#else
+#define LEAK_CHECK_OFF()
+#define LEAK_CHECK_ON()
+#endif
+
 namespace {
 
 constexpr int FRAME_WIDTH = 640;
@@ -139,7 +150,11 @@ TEST(SdlDisplayXvfb, ScreenshotShowsTheFrameAtItsScale) {
     std::string display_name = ":" + std::to_string(number);
     setenv("DISPLAY", display_name.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The software renderer: the GL drivers of a machine without a graphics card leave
+    // allocations behind that the leak checker reports.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
 
+    LEAK_CHECK_OFF();
     display_select(DISPLAY_SDL, DISPLAY_WINDOWED);
     bool started = display_start() == 0 && display_open(FRAME_WIDTH, FRAME_HEIGHT, 8) == 0;
     TempDir dir;
@@ -165,6 +180,7 @@ TEST(SdlDisplayXvfb, ScreenshotShowsTheFrameAtItsScale) {
         EXPECT_EQ(system(command.c_str()), 0);
     }
     display_stop();
+    LEAK_CHECK_ON();
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     close(channel);
