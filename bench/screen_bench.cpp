@@ -1,6 +1,6 @@
 // Screen benchmarks: a full-screen refresh of five overlapping windows through the window
 // manager on the headless display (direct and buffered with a transparent window), and the
-// SDL display's present of a whole changed frame under SDL's dummy driver.
+// SDL display's present of a whole changed frame under SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -69,7 +69,7 @@ BENCHMARK(wm_refresh_five_windows)->Arg(0)->Arg(1);
 
 void sdl_present_full_frame(benchmark::State& state) {
     bool palette_change = state.range(0) != 0;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     display_select(DISPLAY_SDL, DISPLAY_WINDOWED);
     if (display_start() != 0 || display_open(640, 480, 8) != 0) {
         state.SkipWithError("no SDL offscreen display");
