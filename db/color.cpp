@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "db/file_db.h"
 
@@ -315,36 +316,35 @@ line_scan scan_line(const inverse_entry& e, int32_t line, int32_t base, int32_t 
 
 // Lines of one plane, upward then downward from the entry's own green. Returns SCAN_FOUND, or
 // whether the plane may still meet the region.
-// Whether the plane may meet the region matters only once the entry has taken cells in an
-// earlier plane (`certify`): before that the scan goes on anyway.
+// Lines of one plane from `first` outward in `direction` (1 or -1), each starting downhill
+// from the previous line's lowest cell; returns the first line's lowest cell. Whether the
+// plane may meet the region matters only once the entry has taken cells in an earlier plane
+// (`certify`): before that the scan goes on anyway.
+int32_t scan_lines(const inverse_entry& e, int32_t plane, int32_t base, int32_t first,
+                   int32_t direction, int32_t hint, bool certify, bool* found, int32_t* unsure) {
+    int32_t first_lowest = hint;
+    for (int32_t g = first; g >= 0 && g < GRID; g += direction) {
+        line_scan line = scan_line(e, plane + g * GRID, base + e.axis[1][g], hint, certify && !*found);
+        if (g == first) first_lowest = line.lowest;
+        hint = line.lowest;
+        if (line.status == SCAN_FOUND) {
+            *found = true;
+        } else {
+            *unsure |= line.status & SCAN_PLANE_UNSURE;
+            if (*found && !(line.status & SCAN_LINE_UNSURE)) break;
+        }
+    }
+    return first_lowest;
+}
+
+// Lines of one plane, upward then downward from the entry's own green. Returns SCAN_FOUND, or
+// whether the plane may still meet the region.
 int32_t scan_plane(const inverse_entry& e, int32_t plane, int32_t base, int32_t own_green,
                    int32_t own_blue, bool certify) {
     bool found = false;
     int32_t unsure = 0;
-    int32_t hint = own_blue;
-    int32_t first_hint = own_blue;
-    for (int32_t g = own_green; g < GRID; g++) {
-        line_scan line = scan_line(e, plane + g * GRID, base + e.axis[1][g], hint, certify && !found);
-        if (g == own_green) first_hint = line.lowest;
-        hint = line.lowest;
-        if (line.status == SCAN_FOUND) {
-            found = true;
-        } else {
-            unsure |= line.status & SCAN_PLANE_UNSURE;
-            if (found && !(line.status & SCAN_LINE_UNSURE)) break;
-        }
-    }
-    hint = first_hint;
-    for (int32_t g = own_green - 1; g >= 0; g--) {
-        line_scan line = scan_line(e, plane + g * GRID, base + e.axis[1][g], hint, certify && !found);
-        hint = line.lowest;
-        if (line.status == SCAN_FOUND) {
-            found = true;
-        } else {
-            unsure |= line.status & SCAN_PLANE_UNSURE;
-            if (found && !(line.status & SCAN_LINE_UNSURE)) break;
-        }
-    }
+    int32_t lowest = scan_lines(e, plane, base, own_green, 1, own_blue, certify, &found, &unsure);
+    scan_lines(e, plane, base, own_green - 1, -1, lowest, certify, &found, &unsure);
     return found ? SCAN_FOUND : unsure;
 }
 
@@ -383,19 +383,14 @@ void add_inverse_entry(inverse_entry& e, const uint8_t* palette, const uint8_t* 
         return;
     }
     bool found = false;
-    for (int32_t r = own[0]; r < GRID; r++) {
-        int32_t plane = scan_plane(e, r * GRID * GRID, e.axis[0][r] - correction, own[1], own[2], found);
-        if (plane == SCAN_FOUND)
-            found = true;
-        else if (found && !(plane & SCAN_PLANE_UNSURE))
-            break;
-    }
-    for (int32_t r = own[0] - 1; r >= 0; r--) {
-        int32_t plane = scan_plane(e, r * GRID * GRID, e.axis[0][r] - correction, own[1], own[2], found);
-        if (plane == SCAN_FOUND)
-            found = true;
-        else if (found && !(plane & SCAN_PLANE_UNSURE))
-            break;
+    for (int32_t direction : {1, -1}) {
+        for (int32_t r = direction > 0 ? own[0] : own[0] - 1; r >= 0 && r < GRID; r += direction) {
+            int32_t plane = scan_plane(e, r * GRID * GRID, e.axis[0][r] - correction, own[1], own[2], found);
+            if (plane == SCAN_FOUND)
+                found = true;
+            else if (found && !(plane & SCAN_PLANE_UNSURE))
+                break;
+        }
     }
 }
 

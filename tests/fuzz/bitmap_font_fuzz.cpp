@@ -4,14 +4,12 @@
 // sound font (its remaining bytes XORed onto the font's start), which gets past the header
 // checks far more often than bytes from nothing would.
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "db/file_db.h"
 #include "db/font.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
@@ -43,24 +41,12 @@ constexpr int32_t LIMIT = 300;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> base = sound_font();
-    static const std::string folder = "/tmp/fuzz_font_" + std::to_string(getpid());
-    static bool made = mkdir(folder.c_str(), 0700) == 0 || true;
-    (void)made;
+    const std::string& folder = fuzz_folder("font");
     std::vector<uint8_t> image(data, data + size);
-    if (size > 0 && data[0] == 'F') {
-        image = base;
-        for (size_t i = 1; i < size; i++) {
-            if (i - 1 < image.size())
-                image[i - 1] ^= data[i];
-            else
-                image.push_back(data[i]);
-        }
+    if (size > 0 && data[0] == 'F') image = fuzz_lay_over(base, data + 1, size - 1);
     }
-    std::string path = folder + "/font0.fon";
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    if (!image.empty()) fwrite(image.data(), 1, image.size(), file);
-    fclose(file);
+    std::string path = fuzz_write(folder, "font0.fon", image);
+    if (path.empty()) return 0;
 
     if (fdb_init(nullptr, nullptr, folder.c_str()) != FDB_NONE && bitmap_fonts_init() == 0) {
         char text[256];

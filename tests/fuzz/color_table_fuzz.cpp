@@ -3,14 +3,12 @@
 // the file's start, the second byte choosing where the file is cut), which reaches the marker
 // and the tables behind it far more often than bytes from nothing would.
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "db/color.h"
 #include "db/file_db.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
@@ -25,20 +23,15 @@ std::vector<uint8_t> sound_file() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> base = sound_file();
-    static const std::string folder = "/tmp/fuzz_color_" + std::to_string(getpid());
-    static bool made = mkdir(folder.c_str(), 0700) == 0 || true;
-    (void)made;
+    const std::string& folder = fuzz_folder("color");
     std::vector<uint8_t> image(data, data + size);
     if (size >= 2 && data[0] == 'C') {
         image = base;
         image.resize(base.size() - size_t(data[1]) * 900);  // at most 229500 of 230148 bytes
         for (size_t i = 2; i < size && i - 2 < image.size(); i++) image[i - 2] ^= data[i];
     }
-    std::string path = folder + "/color.pal";
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    if (!image.empty()) fwrite(image.data(), 1, image.size(), file);
-    fclose(file);
+    std::string path = fuzz_write(folder, "color.pal", image);
+    if (path.empty()) return 0;
 
     if (fdb_init(nullptr, nullptr, folder.c_str()) != FDB_NONE && colortable_load("color.pal")) {
         unsigned sum = 0;
