@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& folder = fuzz_folder("font");
     std::vector<uint8_t> image(data, data + size);
     if (size > 0 && data[0] == 'F') image = fuzz_lay_over(base, data + 1, size - 1);
-    }
     std::string path = fuzz_write(folder, "font0.fon", image);
     if (path.empty()) return 0;
 
