@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "db/file_db.h"
 
@@ -217,17 +218,21 @@ int32_t correction_of(const uint8_t* rgb) {
 //
 // The lead of a cell is the entry's distance minus what the buffer holds; the entry takes the
 // cells where it is negative. Against each earlier entry the difference of the two distances
-// is linear in the cell's position, so the lead is a maximum of linear functions: convex, and
-// the cells it takes form a convex region. Along a line the lead therefore falls to one lowest
-// cell and rises again, and the cells taken are one run around that lowest cell: a line scan
-// walks downhill from a hint (the previous line's lowest cell), takes the run, and touches a
-// few cells. Lines and planes are not that simple: a thin slanting region can pass between
-// two neighbouring lines (or planes) without containing a cell of either and still hold cells
+// is linear in the cell's position, so the lead, continued between the cells, is a maximum of
+// linear functions: convex, and the cells it takes form a convex region. Along a line the lead
+// therefore falls to one lowest cell and rises again, and the cells taken are one run around
+// that lowest cell: a line scan walks downhill from a hint (the previous line's lowest cell)
+// and takes the run.
+//
+// Lines and planes are not that simple: a thin slanting region can pass between two
+// neighbouring lines (or planes) without containing a cell of either and still hold cells
 // further on, so stopping at the first line without a taken cell would lose those cells. A
 // line or plane without a taken cell ends its scan only when it provably misses the
-// continuous region: near each cell the lead can fall below the cell's value by at most the
-// slope of the owner's difference (2 × the colours' difference per unit) times half a cell
-// along the line (blue) or within the plane (green and blue).
+// continuous region. Near a cell the lead falls below the cell's value by at most the slope
+// of the owner's difference (2 × the colours' difference per unit) times half a cell (the
+// margins below), which bounds the lowest lead of a continuous line; and the lowest lead of a
+// continuous line is itself convex in the line's position, which carries the bounds across
+// the gaps between lines and lets a scan stop where the lines' lowest leads rise above 0.
 struct inverse_entry {
     uint32_t* distance;
     uint8_t* table;
@@ -244,11 +249,12 @@ constexpr int32_t SCAN_PLANE_UNSURE = 4;  // the continuous plane may still meet
 
 struct line_scan {
     int32_t status;
-    int32_t lowest;  // the cell of the lowest lead, the next line's hint
+    int32_t lowest;    // the cell of the lowest lead, the next line's hint
+    int32_t low_lead;  // its lead: at least the continuous line's lowest
+    int32_t bound;     // at most the continuous line's lowest lead
 };
 
-line_scan scan_line(const inverse_entry& e, int32_t line, int32_t base, int32_t hint,
-                    bool check_plane) {
+line_scan scan_line(const inverse_entry& e, int32_t line, int32_t base, int32_t hint) {
     uint32_t* distance = e.distance + line;
     uint8_t* table = e.table + line;
     const int32_t* blue = e.axis[2];
@@ -289,63 +295,114 @@ line_scan scan_line(const inverse_entry& e, int32_t line, int32_t base, int32_t 
             distance[b] = uint32_t(base + blue[b]);
             table[b] = e.index;
         }
-        return {SCAN_FOUND, low};
+        return {SCAN_FOUND, low, here, here};
     }
     // The continuous lead's lowest point lies within a cell of the lowest cell.
-    int32_t status = 0;
-    if (here < e.line_margin[table[low]] || (low > 0 && left < e.line_margin[table[low - 1]]) ||
-        (low + 1 < GRID && right < e.line_margin[table[low + 1]]))
-        status = SCAN_LINE_UNSURE;
-    if (check_plane) {
-        // Cells whose lead exceeds every plane margin rule their neighbourhood out; the lead
-        // only rises outward from the lowest cell.
-        for (int32_t b = low; b >= 0 && !(status & SCAN_PLANE_UNSURE); b--) {
-            int32_t l = lead(b);
-            if (l >= e.widest_plane_margin) break;
-            if (l < e.plane_margin[table[b]]) status |= SCAN_PLANE_UNSURE;
-        }
-        for (int32_t b = low + 1; b < GRID && !(status & SCAN_PLANE_UNSURE); b++) {
-            int32_t l = lead(b);
-            if (l >= e.widest_plane_margin) break;
-            if (l < e.plane_margin[table[b]]) status |= SCAN_PLANE_UNSURE;
+    int32_t bound = here - e.line_margin[table[low]];
+    if (low > 0 && left - e.line_margin[table[low - 1]] < bound)
+        bound = left - e.line_margin[table[low - 1]];
+    if (low + 1 < GRID && right - e.line_margin[table[low + 1]] < bound)
+        bound = right - e.line_margin[table[low + 1]];
+    return {bound < 0 ? SCAN_LINE_UNSURE : 0, low, here, bound};
+}
+
+// Whether the continuous plane near line `line` (half a cell either way) may meet the region:
+// every cell whose lead is below its owner's plane margin. The lead only rises outward from
+// the lowest cell, and no margin exceeds the widest.
+bool plane_near_line_unsure(const inverse_entry& e, int32_t line, int32_t base, int32_t low) {
+    const uint32_t* distance = e.distance + line;
+    const uint8_t* table = e.table + line;
+    for (int32_t direction : {-1, 1}) {
+        for (int32_t b = direction < 0 ? low : low + 1; b >= 0 && b < GRID; b += direction) {
+            int32_t lead = base + e.axis[2][b] - int32_t(distance[b]);
+            if (lead >= e.widest_plane_margin) break;
+            if (lead < e.plane_margin[table[b]]) return true;
         }
     }
-    return {status, low};
+    return false;
+}
+
+// What the scans of one plane's lines leave for deciding about the plane.
+struct plane_lines {
+    int32_t lowest[GRID], low_lead[GRID], bound[GRID];
+    int32_t first, last;  // the lines scanned
+};
+
+// Whether the continuous lead stays at 0 or above between lines g and g + 1: the lines'
+// lowest leads, convex in the position, are extended from the two lines beyond each side.
+// With t from 0 (line g) to 1: L1(t) = a + (a − p) t, L2(t) = (2b − q) + (q − b) t, where a
+// and b bound the two lines from below and p and q bound their outer neighbours from above.
+bool gap_clear(const plane_lines& l, int32_t g) {
+    bool has_left = g - 1 >= l.first, has_right = g + 2 <= l.last;
+    int64_t a = l.bound[g], b = l.bound[g + 1];
+    int64_t p = has_left ? l.low_lead[g - 1] : 0, q = has_right ? l.low_lead[g + 2] : 0;
+    if (!has_left && !has_right) return false;
+    if (!has_right) return a >= 0 && 2 * a - p >= 0;
+    if (!has_left) return b >= 0 && 2 * b - q >= 0;
+    // The larger of two linear functions is lowest at an end or where they cross.
+    if ((a < 0 && 2 * b - q < 0) || (2 * a - p < 0 && b < 0)) return false;
+    int64_t slope = (a - p) - (q - b);
+    int64_t cross = 2 * b - q - a;  // crossing at t = cross / slope
+    if (slope == 0) return true;
+    if (slope < 0) {
+        slope = -slope;
+        cross = -cross;
+    }
+    if (cross <= 0 || cross >= slope) return true;
+    return a * slope + (a - p) * cross >= 0;
+}
+
+// Lines of one plane from `first` outward in `direction` (1 or -1), each starting downhill
+// from the previous line's lowest cell; returns the first line's lowest cell.
+int32_t scan_lines(const inverse_entry& e, int32_t plane, int32_t base, int32_t first,
+                   int32_t direction, int32_t hint, plane_lines* lines, bool* found) {
+    int32_t first_lowest = hint;
+    for (int32_t g = first; g >= 0 && g < GRID; g += direction) {
+        line_scan line = scan_line(e, plane + g * GRID, base + e.axis[1][g], hint);
+        lines->lowest[g] = line.lowest;
+        lines->low_lead[g] = line.low_lead;
+        lines->bound[g] = line.bound;
+        if (g < lines->first) lines->first = g;
+        if (g > lines->last) lines->last = g;
+        if (g == first) first_lowest = line.lowest;
+        hint = line.lowest;
+        if (line.status == SCAN_FOUND) {
+            *found = true;
+            continue;
+        }
+        // Past the run of lines with taken cells; or rising from the previous line and not
+        // below 0, after which the lines further on stay above 0 too.
+        int32_t previous = g - direction;
+        bool rising = previous >= lines->first && previous <= lines->last && line.bound >= 0 &&
+                      line.bound >= lines->low_lead[previous];
+        if ((*found && !(line.status & SCAN_LINE_UNSURE)) || rising) break;
+    }
+    return first_lowest;
 }
 
 // Lines of one plane, upward then downward from the entry's own green. Returns SCAN_FOUND, or
-// whether the plane may still meet the region.
-// Whether the plane may meet the region matters only once the entry has taken cells in an
-// earlier plane (`certify`): before that the scan goes on anyway.
+// whether the continuous plane may still meet the region. That matters only once the entry
+// has taken cells in an earlier plane (`certify`): before that the scan goes on anyway.
 int32_t scan_plane(const inverse_entry& e, int32_t plane, int32_t base, int32_t own_green,
                    int32_t own_blue, bool certify) {
     bool found = false;
-    int32_t unsure = 0;
-    int32_t hint = own_blue;
-    int32_t first_hint = own_blue;
-    for (int32_t g = own_green; g < GRID; g++) {
-        line_scan line = scan_line(e, plane + g * GRID, base + e.axis[1][g], hint, certify && !found);
-        if (g == own_green) first_hint = line.lowest;
-        hint = line.lowest;
-        if (line.status == SCAN_FOUND) {
-            found = true;
-        } else {
-            unsure |= line.status & SCAN_PLANE_UNSURE;
-            if (found && !(line.status & SCAN_LINE_UNSURE)) break;
-        }
-    }
-    hint = first_hint;
-    for (int32_t g = own_green - 1; g >= 0; g--) {
-        line_scan line = scan_line(e, plane + g * GRID, base + e.axis[1][g], hint, certify && !found);
-        hint = line.lowest;
-        if (line.status == SCAN_FOUND) {
-            found = true;
-        } else {
-            unsure |= line.status & SCAN_PLANE_UNSURE;
-            if (found && !(line.status & SCAN_LINE_UNSURE)) break;
-        }
-    }
-    return found ? SCAN_FOUND : unsure;
+    plane_lines lines;
+    lines.first = GRID;
+    lines.last = -1;
+    int32_t lowest = scan_lines(e, plane, base, own_green, 1, own_blue, &lines, &found);
+    scan_lines(e, plane, base, own_green - 1, -1, lowest, &lines, &found);
+    if (found) return SCAN_FOUND;
+    if (!certify) return 0;
+    // Beyond the scanned lines the plane is clear; between them each gap is cleared by the
+    // lines' bounds or else cell by cell on both of its lines.
+    bool near[GRID] = {};
+    near[lines.first] = lines.first == lines.last && lines.bound[lines.first] < 0;
+    for (int32_t g = lines.first; g < lines.last; g++)
+        if (!gap_clear(lines, g)) near[g] = near[g + 1] = true;
+    for (int32_t g = lines.first; g <= lines.last; g++)
+        if (near[g] && plane_near_line_unsure(e, plane + g * GRID, base + e.axis[1][g], lines.lowest[g]))
+            return SCAN_PLANE_UNSURE;
+    return 0;
 }
 
 void add_inverse_entry(inverse_entry& e, const uint8_t* palette, const uint8_t* skip, bool first) {
@@ -383,19 +440,14 @@ void add_inverse_entry(inverse_entry& e, const uint8_t* palette, const uint8_t* 
         return;
     }
     bool found = false;
-    for (int32_t r = own[0]; r < GRID; r++) {
-        int32_t plane = scan_plane(e, r * GRID * GRID, e.axis[0][r] - correction, own[1], own[2], found);
-        if (plane == SCAN_FOUND)
-            found = true;
-        else if (found && !(plane & SCAN_PLANE_UNSURE))
-            break;
-    }
-    for (int32_t r = own[0] - 1; r >= 0; r--) {
-        int32_t plane = scan_plane(e, r * GRID * GRID, e.axis[0][r] - correction, own[1], own[2], found);
-        if (plane == SCAN_FOUND)
-            found = true;
-        else if (found && !(plane & SCAN_PLANE_UNSURE))
-            break;
+    for (int32_t direction : {1, -1}) {
+        for (int32_t r = direction > 0 ? own[0] : own[0] - 1; r >= 0 && r < GRID; r += direction) {
+            int32_t plane = scan_plane(e, r * GRID * GRID, e.axis[0][r] - correction, own[1], own[2], found);
+            if (plane == SCAN_FOUND)
+                found = true;
+            else if (found && !(plane & SCAN_PLANE_UNSURE))
+                break;
+        }
     }
 }
 

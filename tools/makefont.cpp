@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/font.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -244,21 +245,6 @@ std::vector<uint8_t> bitmap_font_file(const rendered_font& font) {
     return out;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        *error = "cannot create " + path;
-        return false;
-    }
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = fclose(file) == 0 && ok;
-    if (!ok) {
-        remove(path.c_str());
-        *error = "cannot write " + path;
-    }
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -282,6 +268,6 @@ int main(int argc, char** argv) {
         bytes = bitmap_font_file(font);
         break;
     }
-    if (!write_file(o.output, bytes, &error)) return fail(error);
+    if (!tool_write_file(o.output, bytes, &error)) return fail(error);
     return 0;
 }

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "db/color.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -26,23 +28,9 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return false;
-    uint8_t block[4096];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + got);
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
-}
-
 bool read_raw(const std::string& path, uint8_t* palette, std::string* error) {
     std::vector<uint8_t> bytes;
-    if (!read_file(path, &bytes)) {
-        *error = "cannot read " + path;
-        return false;
-    }
+    if (!tool_read_file(path, &bytes, error)) return false;
     if (bytes.size() != size_t(COLOR_PALETTE_BYTES)) {
         *error = path + " holds " + std::to_string(bytes.size()) + " bytes, not 768";
         return false;
@@ -95,28 +83,17 @@ bool read_png(const std::string& path, uint8_t* palette, uint8_t* skip, std::str
     return true;
 }
 
+// The colour-table file of the model just built: palette (unusable indices above 63), inverse
+// table, marker, intensity, add and multiply tables.
 bool write_table(const std::string& path, const uint8_t* skip, std::string* error) {
-    uint8_t palette[COLOR_PALETTE_BYTES];
-    memcpy(palette, model_palette(), sizeof palette);
+    std::vector<uint8_t> file(model_palette(), model_palette() + COLOR_PALETTE_BYTES);
     for (int i = 0; i < 256; i++)
-        if (skip[i]) memset(palette + i * 3, UNUSABLE, 3);
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        *error = "cannot create " + path;
-        return false;
-    }
-    bool ok = fwrite(palette, 1, sizeof palette, file) == sizeof palette &&
-              fwrite(color_inverse_table(), 1, COLOR_INVERSE_SIZE, file) == size_t(COLOR_INVERSE_SIZE) &&
-              fwrite(COLOR_MARKER, 1, 4, file) == 4 &&
-              fwrite(color_intensity_table(), 1, COLOR_TABLE_SIZE, file) == size_t(COLOR_TABLE_SIZE) &&
-              fwrite(color_add_table(), 1, COLOR_TABLE_SIZE, file) == size_t(COLOR_TABLE_SIZE) &&
-              fwrite(color_multiply_table(), 1, COLOR_TABLE_SIZE, file) == size_t(COLOR_TABLE_SIZE);
-    ok = fclose(file) == 0 && ok;
-    if (!ok) {
-        remove(path.c_str());
-        *error = "cannot write " + path;
-    }
-    return ok;
+        if (skip[i]) memset(&file[size_t(i * 3)], UNUSABLE, 3);
+    file.insert(file.end(), color_inverse_table(), color_inverse_table() + COLOR_INVERSE_SIZE);
+    file.insert(file.end(), COLOR_MARKER, COLOR_MARKER + 4);
+    for (const uint8_t* table : {color_intensity_table(), color_add_table(), color_multiply_table()})
+        file.insert(file.end(), table, table + COLOR_TABLE_SIZE);
+    return tool_write_file(path, file, error);
 }
 
 } // namespace
