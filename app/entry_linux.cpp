@@ -1,21 +1,30 @@
-// The process entry on Linux: takes the start-up lock that keeps a second copy from running,
-// and hands the installer its arguments with argument 0 as the program's full Windows path, so
-// that the installer finds its own folder as it would on Windows.
+// The process entry on Linux: the application shell takes the start-up lock that keeps a
+// second copy from running and reads the display options, then the installer gets its
+// arguments with argument 0 as the program's full Windows path, so that it finds its own
+// folder as it would on Windows.
 #include <cstdio>
 
 #include "app/setup_main.h"
 #include "app/unattended.h"
 #include "platform/host.h"
+#include "wm/shell.h"
 
-int main(int argc, char** argv) {
-    if (host_lock_create("TYV95MUTEX") < 0) {
-        // A second copy ends silently; a script that asked for an unattended installation is
-        // told why nothing happened.
-        if (!unattended_requested(argc, argv)) return 0;
-        fprintf(stderr, "Another installation is running.\n");
-        return UNATTENDED_NOTHING;
-    }
+namespace {
+
+int run_setup(int argc, char** argv) {
     char program[HOST_PATH_MAX];
     if (argc > 0 && host_program_path(argv[0], program, sizeof program) == 0) argv[0] = program;
     return setup_main(argc, argv);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int status = shell_entry(argc, argv, run_setup);
+    if (status != SHELL_REFUSED) return status;
+    // A second copy ends silently; a script that asked for an unattended installation is
+    // told why nothing happened.
+    if (!unattended_requested(argc, argv)) return 0;
+    fprintf(stderr, "Another installation is running.\n");
+    return UNATTENDED_NOTHING;
 }

@@ -9,6 +9,7 @@
 #include "app/drives.h"
 #include "app/install_types.h"
 #include "app/macros.h"
+#include "app/screen_start.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
 #include "app/tracked_alloc.h"
@@ -16,6 +17,7 @@
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "platform/host.h"
+#include "wm/wm.h"
 
 char source_folder[SETUP_PATH_SIZE];
 char destination_folder[SETUP_PATH_SIZE];
@@ -125,7 +127,8 @@ namespace {
 int run_after_start_up(const unattended_options* unattended) {
     int failed = unattended->silent ? UNATTENDED_NOTHING : 0;
     const char* title = get_message_text("ProgramName");
-    if (host_lock_create(title) < 0 && host_last_error() == HOST_ERROR_EXISTS) {
+    wm_set_title(title);
+    if (wm_title_in_use()) {
         system_message_box("%s", get_message_text("ErrInitTwice"));
         return failed;
     }
@@ -134,6 +137,10 @@ int run_after_start_up(const unattended_options* unattended) {
     if (!check_admin_rights()) {
         host_message_box(title, get_message_text("NoAdminRights"));
         return 1;
+    }
+    if (!unattended->silent) {
+        int started = screen_start();
+        if (started != SCREEN_SYSTEM_RUNNING) return started;
     }
     if (!read_install_types()) return failed;
     build_drive_lists();
@@ -160,6 +167,7 @@ void setup_shutdown() {
     debug_printf("Cleaning up... ");
     host_shell_exit();
     release_install_types();
+    screen_stop();
     fdb_close_all();
     debug_printf("done.\n");
     if (run_after_install) {

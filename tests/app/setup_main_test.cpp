@@ -1,6 +1,7 @@
 // The installer's entry: options, usage text, start-up failures and the chain of screens.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -55,10 +56,20 @@ TEST(SetupMain, MissingDatabaseIsReportedWithItsName) {
     EXPECT_EQ(result.output, "Could not open database file 'other.dat'!\n");
 }
 
-// A medium whose install database holds `settings` as "setup.ini" (none when empty).
-void make_medium(const TempDir& dir, const std::string& settings) {
+// A bitmap font of one glyph, enough for the window system to start.
+std::string one_glyph_font() {
+    std::string font;
+    for (uint32_t value : {1u, 8u, 1u, 0u, 0u, 8u, 0u})
+        for (int i = 0; i < 4; i++) font += char(value >> (8 * i));
+    return font + std::string(8, char(0xFF));
+}
+
+// A medium whose install database holds `settings` as "setup.ini" (none when empty) and,
+// with `fonts`, a bitmap font.
+void make_medium(const TempDir& dir, const std::string& settings, bool fonts = true) {
     dir.write("db/readme.txt", "not the settings");
     if (!settings.empty()) dir.write("db/setup.ini", settings);
+    if (fonts) dir.write("db/font0.fon", one_glyph_font());
     ProgramResult pack = run_program(std::string(SETUP_BIN_DIR) + "/instdb pack '" +
                                      dir.file("install.dat") + "' '" + dir.file("db") + "'");
     ASSERT_EQ(pack.status, 0) << pack.output;
@@ -77,9 +88,29 @@ TEST(SetupMain, SettingsFileMissingFromTheDatabaseIsReportedWithItsName) {
 TEST(SetupMain, NoInstallTypesEndsTheRunAfterItsMessage) {
     TempDir dir;
     make_medium(dir, "[Install]\nTitle=Nothing\n");
-    ProgramResult result = run_setup(dir, "");
+    ProgramResult result = run_setup(dir, "/video=headless");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "No installation information found in script file!\n");
+}
+
+TEST(SetupMain, WithoutADisplayTheInstallerPointsToTheUnattendedMode) {
+    TempDir dir;
+    make_medium(dir, "[Install]\nInstallTypes=One\n");
+    ProgramResult result = run_program("cd '" + dir.path.string() + "' && cp '" + SETUP + "' . && SETUP_ROOT='" +
+                                       dir.file("root") + "' DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= ./setup");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "No display could be opened here; to install without a screen, use /silent.\n");
+    result = run_setup(dir, "/video=vga");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Unknown display: use /video=sdl or /video=headless.\n");
+}
+
+TEST(SetupMain, WindowSystemStartFailuresShowTheirMessages) {
+    TempDir dir;
+    make_medium(dir, "[Install]\nInstallTypes=One\n[Strings]\nErrInitFont=No fonts (%d)!\n", false);
+    ProgramResult result = run_setup(dir, "/video=headless");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "No fonts (%d)!\n") << "shown as written, not formatted";
 }
 
 TEST(SetupMain, TheWorkingFolderIsRestoredOnEveryPath) {

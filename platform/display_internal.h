@@ -1,0 +1,51 @@
+// What the display implementations share: the frame they show, its palette, the record of what
+// changed since the last present, and the event queue they fill. Used only by platform/display.cpp
+// and the implementations in platform/sdl/ and platform/headless/.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display.h"
+
+constexpr int DISPLAY_MAX_WIDTH = 2048;
+constexpr int DISPLAY_MAX_HEIGHT = 2048;
+
+struct display_frame {
+    uint8_t* pixels;         // width x height, pitch = width; null while closed
+    int width;
+    int height;
+    uint8_t palette[768];    // 6-bit components
+    int first_dirty_row;     // rows first..last changed since the last present (first > last: none)
+    int last_dirty_row;
+    bool everything_dirty;   // palette or window changed: show the whole frame
+};
+
+// One implementation. `open` is called with the frame already allocated; `show` converts
+// the dirty rows (or everything) and shows them; `pump` reports platform events through
+// display_queue_event.
+struct display_backend {
+    int (*start)();
+    void (*stop)();
+    int (*open)(const display_frame* frame);
+    void (*close)();
+    void (*show)(const display_frame* frame);
+    void (*pump)();
+    uint32_t (*milliseconds)();
+    void (*wait)(uint32_t milliseconds);
+    void (*set_title)(const char* text);
+    void (*set_platform_pointer)(int visible);
+};
+
+extern const display_backend display_sdl_backend;
+extern const display_backend display_headless_backend;
+
+// For the implementations: the frame, marking everything for the next present (after a change
+// of the window), the active flag, and the event queue. Pointer events update the pointer
+// state; every queued event is completed with the current pointer state, lock state and time.
+display_frame* display_current_frame();
+void display_mark_all_dirty();
+void display_set_active(int active);
+void display_set_locks(int locks);
+void display_queue_event(display_event* event);
+// The flags given to display_select.
+int display_select_flags();

@@ -1,0 +1,335 @@
+// The SDL2 display: one window showing the 8-bit frame through a streaming texture, scaled by a
+// whole factor with its aspect kept (black borders), on the whole desktop or in a window
+// (Alt+Enter switches). SDL cannot show an 8-bit frame itself, so the changed rows are
+// converted through a 256-entry table built from the palette. Keys are reported as PC set-1
+// scan codes, the pointer in frame coordinates; the mouse is never grabbed.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/display_internal.h"
+
+namespace {
+
+struct sdl_state {
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    uint32_t* staging;         // converted rows, width x height
+    uint32_t colours[256];     // palette entry -> texture pixel
+    uint8_t colours_from[768]; // the palette the table was built from
+    bool colours_valid;
+    int scale;                 // whole scale of the window when not full screen
+    bool full_screen;
+    bool swallow_enter_release;
+};
+
+sdl_state g_sdl = {};
+
+// SDL scan codes (USB usage numbers) to PC set-1 scan codes; 0x80 marks the extended keys.
+struct key_pair {
+    SDL_Scancode sdl;
+    uint8_t set1;
+};
+const key_pair KEY_PAIRS[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03},
+    {SDL_SCANCODE_3, 0x04}, {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06},
+    {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08}, {SDL_SCANCODE_8, 0x09},
+    {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13}, {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17}, {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A}, {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_A, 0x1E},
+    {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_J, 0x24},
+    {SDL_SCANCODE_K, 0x25}, {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28}, {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_LSHIFT, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_NONUSHASH, 0x2B}, {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_V, 0x2F},
+    {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32},
+    {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34}, {SDL_SCANCODE_SLASH, 0x35},
+    {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_LALT, 0x38},
+    {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_CAPSLOCK, 0x3A}, {SDL_SCANCODE_F1, 0x3B},
+    {SDL_SCANCODE_F2, 0x3C}, {SDL_SCANCODE_F3, 0x3D}, {SDL_SCANCODE_F4, 0x3E},
+    {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40}, {SDL_SCANCODE_F7, 0x41},
+    {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43}, {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45}, {SDL_SCANCODE_SCROLLLOCK, 0x46}, {SDL_SCANCODE_KP_7, 0x47},
+    {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_KP_9, 0x49}, {SDL_SCANCODE_KP_MINUS, 0x4A},
+    {SDL_SCANCODE_KP_4, 0x4B}, {SDL_SCANCODE_KP_5, 0x4C}, {SDL_SCANCODE_KP_6, 0x4D},
+    {SDL_SCANCODE_KP_PLUS, 0x4E}, {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_2, 0x50},
+    {SDL_SCANCODE_KP_3, 0x51}, {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_KP_PERIOD, 0x53},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_F11, 0x57}, {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+    {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_PAUSE, 0xC5},
+    {SDL_SCANCODE_HOME, 0xC7}, {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_PAGEUP, 0xC9},
+    {SDL_SCANCODE_LEFT, 0xCB}, {SDL_SCANCODE_RIGHT, 0xCD}, {SDL_SCANCODE_END, 0xCF},
+    {SDL_SCANCODE_DOWN, 0xD0}, {SDL_SCANCODE_PAGEDOWN, 0xD1}, {SDL_SCANCODE_INSERT, 0xD2},
+    {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_LGUI, 0xDB}, {SDL_SCANCODE_RGUI, 0xDC},
+    {SDL_SCANCODE_APPLICATION, 0xDD},
+};
+
+int set1_code(SDL_Scancode code) {
+    for (const key_pair& pair : KEY_PAIRS)
+        if (pair.sdl == code) return pair.set1;
+    return 0;
+}
+
+int lock_bits(Uint16 modifiers) {
+    int locks = 0;
+    if (modifiers & KMOD_NUM) locks |= DISPLAY_LOCK_NUM;
+    if (modifiers & KMOD_CAPS) locks |= DISPLAY_LOCK_CAPS;
+    if (modifiers & KMOD_SCROLL) locks |= DISPLAY_LOCK_SCROLL;
+    return locks;
+}
+
+int button_bit(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return DISPLAY_BUTTON_LEFT;
+    case SDL_BUTTON_RIGHT: return DISPLAY_BUTTON_RIGHT;
+    case SDL_BUTTON_MIDDLE: return DISPLAY_BUTTON_MIDDLE;
+    default: return 0;
+    }
+}
+
+// The largest whole scale at which a width x height frame fits the desktop's usable area.
+int window_scale(int width, int height) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
+        bounds.w = mode.w;
+        bounds.h = mode.h;
+    }
+    int scale = bounds.w / width < bounds.h / height ? bounds.w / width : bounds.h / height;
+    return scale < 1 ? 1 : scale;
+}
+
+void queue(int type, int code, int down, int x, int y) {
+    display_event event = {};
+    event.type = type;
+    event.time = SDL_GetTicks();
+    event.code = code;
+    event.down = down;
+    event.x = x;
+    event.y = y;
+    display_queue_event(&event);
+}
+
+void toggle_full_screen() {
+    const display_frame* frame = display_current_frame();
+    if (!frame) return;
+    if (g_sdl.full_screen) {
+        SDL_SetWindowFullscreen(g_sdl.window, 0);
+        SDL_SetWindowSize(g_sdl.window, frame->width * g_sdl.scale, frame->height * g_sdl.scale);
+        SDL_SetWindowPosition(g_sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        SDL_SetWindowFullscreen(g_sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    g_sdl.full_screen = !g_sdl.full_screen;
+    display_mark_all_dirty();
+}
+
+void key_event(const SDL_KeyboardEvent& key) {
+    display_set_locks(lock_bits(key.keysym.mod));
+    if (key.repeat) return;
+    bool down = key.type == SDL_KEYDOWN;
+    if (key.keysym.scancode == SDL_SCANCODE_RETURN) {
+        // Alt+Enter belongs to the display; neither its press nor its release reaches the program.
+        if (down && (key.keysym.mod & KMOD_ALT)) {
+            toggle_full_screen();
+            g_sdl.swallow_enter_release = true;
+            return;
+        }
+        if (!down && g_sdl.swallow_enter_release) {
+            g_sdl.swallow_enter_release = false;
+            return;
+        }
+    }
+    int code = set1_code(key.keysym.scancode);
+    if (code) queue(DISPLAY_EVENT_KEY, code, down ? 1 : 0, 0, 0);
+}
+
+// The pointer's position in frame coordinates (mouse events arrive converted already).
+void pointer_in_frame(int* x, int* y) {
+    int window_x = 0, window_y = 0;
+    SDL_GetMouseState(&window_x, &window_y);
+    float logical_x = 0, logical_y = 0;
+    SDL_RenderWindowToLogical(g_sdl.renderer, window_x, window_y, &logical_x, &logical_y);
+    *x = int(logical_x);
+    *y = int(logical_y);
+}
+
+void window_event(const SDL_WindowEvent& window) {
+    int x = 0, y = 0;
+    switch (window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        display_set_locks(lock_bits(Uint16(SDL_GetModState())));
+        queue(DISPLAY_EVENT_ACTIVATE, 0, 1, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        queue(DISPLAY_EVENT_ACTIVATE, 0, 0, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        pointer_in_frame(&x, &y);
+        queue(DISPLAY_EVENT_POINTER_FRAME, 0, 1, x, y);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        pointer_in_frame(&x, &y);
+        queue(DISPLAY_EVENT_POINTER_FRAME, 0, 0, x, y);
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        // The texture still holds the frame: showing it again is enough.
+        display_mark_all_dirty();
+        break;
+    default:
+        break;
+    }
+}
+
+bool is_set(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value && *value;
+}
+
+bool same(const char* a, const char* b) { return a && SDL_strcasecmp(a, b) == 0; }
+
+int sdl_start() {
+    // Ctrl+C and SIGTERM stay with the host layer; the screen saver stays off while we run.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // Without a desktop session only the console's display can serve; asking for it alone
+    // also keeps the desktop drivers' complaints off standard error.
+    bool chosen = is_set("SDL_VIDEODRIVER");
+    if (!chosen && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY"))
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "kmsdrm", SDL_HINT_OVERRIDE);
+    int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started != 0) return -1;
+    // SDL falls back to drivers that show nothing; those count only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool invisible = same(driver, "offscreen") || same(driver, "dummy");
+    if (SDL_GetNumVideoDisplays() < 1 || (invisible && !chosen)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return -1;
+    }
+    return 0;
+}
+
+// Only the video part is taken down: the helper libraries SDL loaded for it (D-Bus for the
+// screen saver, input method modules) stay loaded until the process ends, as they would after
+// SDL_Quit's unloading anyway.
+void sdl_stop() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+void sdl_close() {
+    if (g_sdl.texture) SDL_DestroyTexture(g_sdl.texture);
+    if (g_sdl.renderer) SDL_DestroyRenderer(g_sdl.renderer);
+    if (g_sdl.window) SDL_DestroyWindow(g_sdl.window);
+    free(g_sdl.staging);
+    g_sdl = {};
+}
+
+int sdl_open(const display_frame* frame) {
+    g_sdl.scale = window_scale(frame->width, frame->height);
+    g_sdl.full_screen = !(display_select_flags() & DISPLAY_WINDOWED);
+    Uint32 flags = g_sdl.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    g_sdl.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    frame->width * g_sdl.scale, frame->height * g_sdl.scale, flags);
+    if (!g_sdl.window) return -1;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
+    if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (g_sdl.renderer) {
+        SDL_RenderSetLogicalSize(g_sdl.renderer, frame->width, frame->height);
+        SDL_RenderSetIntegerScale(g_sdl.renderer, SDL_TRUE);
+        g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, frame->width, frame->height);
+    }
+    g_sdl.staging = static_cast<uint32_t*>(malloc(size_t(frame->width) * size_t(frame->height) * 4));
+    if (!g_sdl.renderer || !g_sdl.texture || !g_sdl.staging) {
+        sdl_close();
+        return -1;
+    }
+    SDL_SetWindowGrab(g_sdl.window, SDL_FALSE);
+    SDL_DisableScreenSaver();
+    return 0;
+}
+
+void sdl_show(const display_frame* frame) {
+    if (!g_sdl.colours_valid || memcmp(g_sdl.colours_from, frame->palette, 768) != 0) {
+        for (int i = 0; i < 256; i++) {
+            const uint8_t* entry = frame->palette + 3 * i;
+            // 6-bit components widened so that 63 becomes 255.
+            uint32_t r = uint32_t(entry[0] << 2 | entry[0] >> 4);
+            uint32_t g = uint32_t(entry[1] << 2 | entry[1] >> 4);
+            uint32_t b = uint32_t(entry[2] << 2 | entry[2] >> 4);
+            g_sdl.colours[i] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+        memcpy(g_sdl.colours_from, frame->palette, 768);
+        g_sdl.colours_valid = true;
+    }
+    int width = frame->width;
+    int first = frame->first_dirty_row;
+    int rows = frame->last_dirty_row - first + 1;
+    const uint8_t* source = frame->pixels + size_t(first) * size_t(width);
+    uint32_t* target = g_sdl.staging + size_t(first) * size_t(width);
+    for (size_t i = 0, n = size_t(rows) * size_t(width); i < n; i++) target[i] = g_sdl.colours[source[i]];
+    SDL_Rect band = {0, first, width, rows};
+    SDL_UpdateTexture(g_sdl.texture, &band, target, width * 4);
+    SDL_SetRenderDrawColor(g_sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_sdl.renderer);
+    SDL_RenderCopy(g_sdl.renderer, g_sdl.texture, nullptr, nullptr);
+    SDL_RenderPresent(g_sdl.renderer);
+}
+
+void sdl_pump() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            queue(DISPLAY_EVENT_CLOSE, 0, 0, 0, 0);
+            break;
+        case SDL_WINDOWEVENT:
+            window_event(event.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            key_event(event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            queue(DISPLAY_EVENT_POINTER_MOVE, 0, 0, event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (int bit = button_bit(event.button.button))
+                queue(DISPLAY_EVENT_POINTER_BUTTON, bit, event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0,
+                      event.button.x, event.button.y);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+uint32_t sdl_milliseconds() { return SDL_GetTicks(); }
+void sdl_wait(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+
+void sdl_set_title(const char* text) {
+    if (g_sdl.window) SDL_SetWindowTitle(g_sdl.window, text);
+}
+
+void sdl_set_platform_pointer(int visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+} // namespace
+
+const display_backend display_sdl_backend = {
+    sdl_start, sdl_stop, sdl_open, sdl_close, sdl_show, sdl_pump,
+    sdl_milliseconds, sdl_wait, sdl_set_title, sdl_set_platform_pointer,
+};

@@ -1,0 +1,217 @@
+// The SDL display in a real X window: under Xvfb (where it is installed) the installer's frame
+// is shown windowed at the largest whole scale, a screenshot of the X screen is taken with
+// xwd, and every sampled frame pixel must appear as a scale x scale block of its colour.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "tests/support/temp_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The X and D-Bus client libraries keep caches they never free; what is allocated while the
+// real window is up is left out of the leak check.
+#define LEAK_CHECK_OFF() __lsan_disable()
+#define LEAK_CHECK_ON() __lsan_enable()
+#else
+#define LEAK_CHECK_OFF()
+#define LEAK_CHECK_ON()
+#endif
+
+namespace {
+
+constexpr int FRAME_WIDTH = 640;
+constexpr int FRAME_HEIGHT = 480;
+
+bool have_program(const char* name) {
+    std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+// Starts Xvfb on a free display number; returns its process id and the number. The pipe
+// on which Xvfb reports the number stays open (in `channel`) until the server has ended: it
+// fails when it cannot finish writing there.
+pid_t start_xvfb(int* display_number, int* channel_out) {
+    int channel[2];
+    if (pipe(channel) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        std::string fd = std::to_string(channel[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1100x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(channel[1]);
+    *channel_out = channel[0];
+    std::string text;
+    char c;
+    while (read(channel[0], &c, 1) == 1 && c != '\n') text += c;
+    if (text.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        close(channel[0]);
+        return -1;
+    }
+    *display_number = atoi(text.c_str());
+    return pid;
+}
+
+uint32_t be32(const std::vector<uint8_t>& data, size_t at) {
+    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+}
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0xRRGGBB per pixel
+    uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+int shift_of(uint32_t mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        shift++;
+    }
+    return shift;
+}
+
+// Reads a ZPixmap XWD file of 24 or 32 bits per pixel as written by xwd.
+bool read_xwd(const std::string& path, Screenshot* out) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::vector<uint8_t> data;
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
+    fclose(file);
+    if (data.size() < 100) return false;
+    uint32_t header_size = be32(data, 0);
+    uint32_t format = be32(data, 8), width = be32(data, 16), height = be32(data, 20);
+    uint32_t byte_order = be32(data, 28), bits = be32(data, 44), bytes_per_line = be32(data, 48);
+    uint32_t masks[3] = {be32(data, 56), be32(data, 60), be32(data, 64)};
+    uint32_t colours = be32(data, 76);
+    size_t pixels = size_t(header_size) + size_t(colours) * 12;
+    if (format != 2 || (bits != 24 && bits != 32) || pixels + size_t(bytes_per_line) * height > data.size()) return false;
+    out->width = int(width);
+    out->height = int(height);
+    out->rgb.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) {
+            const uint8_t* p = &data[pixels + size_t(y) * bytes_per_line + size_t(x) * (bits / 8)];
+            uint32_t value = 0;
+            for (uint32_t b = 0; b < bits / 8; b++)
+                value |= uint32_t(p[byte_order == 0 ? b : bits / 8 - 1 - b]) << (8 * b);
+            uint32_t rgb = 0;
+            for (uint32_t mask : masks) rgb = rgb << 8 | ((value & mask) >> shift_of(mask) & 0xFF);
+            out->rgb[size_t(y) * width + x] = rgb;
+        }
+    return true;
+}
+
+// The test frame: 8 x 8 blocks of indices 2 to 255; pixel (0, 0) alone is index 1, pure red.
+uint8_t frame_index(int x, int y) {
+    if (x == 0 && y == 0) return 1;
+    return uint8_t(2 + (x / 8 + y / 8 * 80) % 254);
+}
+
+void palette_entry(int index, uint8_t rgb[3]) {
+    if (index == 1) {
+        rgb[0] = 63, rgb[1] = 0, rgb[2] = 0;
+        return;
+    }
+    rgb[0] = uint8_t(index & 63);
+    rgb[1] = uint8_t((index >> 6) * 20);
+    rgb[2] = uint8_t((index * 5) & 63);
+}
+
+uint32_t shown(const uint8_t rgb[3]) {
+    uint32_t out = 0;
+    for (int c = 0; c < 3; c++) out = out << 8 | uint32_t(rgb[c] << 2 | rgb[c] >> 4);
+    return out;
+}
+
+} // namespace
+
+TEST(SdlDisplayXvfb, ScreenshotShowsTheFrameAtItsScale) {
+    if (!have_program("Xvfb") || !have_program("xwd")) GTEST_SKIP() << "Xvfb or xwd is not installed";
+    int number = 0, channel = -1;
+    pid_t server = start_xvfb(&number, &channel);
+    ASSERT_GT(server, 0) << "Xvfb did not start";
+    std::string display_name = ":" + std::to_string(number);
+    setenv("DISPLAY", display_name.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The software renderer: the GL drivers of a machine without a graphics card leave
+    // allocations behind that the leak checker reports.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+
+    LEAK_CHECK_OFF();
+    display_select(DISPLAY_SDL, DISPLAY_WINDOWED);
+    bool started = display_start() == 0 && display_open(FRAME_WIDTH, FRAME_HEIGHT, 8) == 0;
+    TempDir dir;
+    std::string shot = dir.file("screen.xwd");
+    if (started) {
+        uint8_t palette[768];
+        for (int i = 0; i < 256; i++) palette_entry(i, palette + 3 * i);
+        display_set_palette(palette, 0, 256);
+        std::vector<uint8_t> frame(FRAME_WIDTH * FRAME_HEIGHT);
+        for (int y = 0; y < FRAME_HEIGHT; y++)
+            for (int x = 0; x < FRAME_WIDTH; x++) frame[size_t(y) * FRAME_WIDTH + x] = frame_index(x, y);
+        display_copy(frame.data(), FRAME_WIDTH, 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+        // Let the window be mapped, then show the frame again in case the first present came early.
+        for (int i = 0; i < 10; i++) {
+            display_pump();
+            display_present();
+            SDL_Delay(50);
+        }
+        display_set_palette(palette, 0, 256);
+        display_present();
+        SDL_Delay(200);
+        std::string command = "xwd -root -silent -display " + display_name + " -out " + shot;
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+    display_stop();
+    LEAK_CHECK_ON();
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    close(channel);
+    ASSERT_TRUE(started) << SDL_GetError();
+
+    Screenshot screen;
+    ASSERT_TRUE(read_xwd(shot, &screen));
+    ASSERT_EQ(screen.width, 1400);
+    // The frame's top-left pixel is the only pure red one.
+    int origin_x = -1, origin_y = -1;
+    for (int y = 0; y < screen.height && origin_x < 0; y++)
+        for (int x = 0; x < screen.width; x++)
+            if (screen.at(x, y) == 0xFF0000) {
+                origin_x = x;
+                origin_y = y;
+                break;
+            }
+    ASSERT_GE(origin_x, 0) << "the frame is not on the screen";
+    int scale = 0;
+    while (origin_x + scale < screen.width && screen.at(origin_x + scale, origin_y) == 0xFF0000) scale++;
+    EXPECT_EQ(scale, 2) << "largest whole scale of 640 x 480 inside 1400 x 1100";
+    ASSERT_LE(origin_x + FRAME_WIDTH * scale, screen.width);
+    ASSERT_LE(origin_y + FRAME_HEIGHT * scale, screen.height);
+    int wrong = 0;
+    for (int y = 0; y < FRAME_HEIGHT; y += 7)
+        for (int x = 0; x < FRAME_WIDTH; x += 5) {
+            uint8_t rgb[3];
+            palette_entry(frame_index(x, y), rgb);
+            for (int dy = 0; dy < scale; dy++)
+                for (int dx = 0; dx < scale; dx++)
+                    if (screen.at(origin_x + x * scale + dx, origin_y + y * scale + dy) != shown(rgb)) wrong++;
+        }
+    EXPECT_EQ(wrong, 0);
+}
