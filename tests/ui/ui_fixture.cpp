@@ -9,6 +9,7 @@
 #include "db/file_db.h"
 #include "platform/display.h"
 #include "platform/display_headless.h"
+#include "tests/ui/ui_test_support.h"
 #include "tests/wm/screen_fixture.h"
 #include "ui/widget.h"
 #include "ui/window.h"
@@ -57,6 +58,12 @@ void UiTest::TearDown() {
 void UiTest::load_settings(const std::string& text) {
     dir_.write("setup.ini", text);
     ASSERT_EQ(load_setup_settings("setup.ini"), 1);
+}
+
+void UiTest::write_pcx(const std::string& name, int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
+                       const std::vector<uint8_t>& palette) const {
+    std::vector<uint8_t> file = pcx_file({width, height}, pixels, palette, false);
+    dir_.write(name, std::string(file.begin(), file.end()));
 }
 
 uint8_t UiTest::pixel(int32_t x, int32_t y) const { return window_buffer()[y * window_width() + x]; }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -24,6 +25,9 @@ protected:
     void TearDown() override;
     // Writes "setup.ini" with `text` into the medium and loads it as the installer's settings.
     void load_settings(const std::string& text);
+    // Writes a version-5 PCX picture of width × height `pixels` into the medium.
+    void write_pcx(const std::string& name, int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
+                   const std::vector<uint8_t>& palette) const;
     // Pixel (x, y) of the current managed window's buffer.
     uint8_t pixel(int32_t x, int32_t y) const;
     // Pixel (x, y) of the headless screen.
