@@ -66,6 +66,9 @@ void draw_field() {
             g_edit.first++;
     }
     text_region_draw(g_edit.region, g_edit.text + g_edit.first);
+    // The field changes while the screen waits for keys, so it goes onto the screen at once.
+    Rect field = {region->x, region->y, region->x + region->width - 1, region->y + region->height - 1};
+    wm_draw_rect(region->window, &field);
 }
 
 // The caret's column: after the visible characters before the cursor (left alignment), before
