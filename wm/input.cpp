@@ -146,7 +146,9 @@ void input_pump() {
     int before = g_input.arrived;
     input_player_step();
     shell_pump_messages();
+    int waiting = kb_keys_waiting();
     kb_repeat_tick(time_now());
+    if (kb_keys_waiting() != waiting) g_input.arrived++;
     // The headless clock moves when the program looks for input and finds none.
     if (g_input.arrived == before && display_running() == DISPLAY_HEADLESS) display_wait(1);
 }
