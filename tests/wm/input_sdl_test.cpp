@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "tests/wm/screen_manifest.h"
 #include "wm/input.h"
 #include "wm/input_record.h"
+#include "wm/mouse.h"
 #include "wm/video.h"
 
 namespace {
@@ -205,4 +207,32 @@ wait $demo
     EXPECT_NE(out.find(std::to_string(DEMO_CHECK_ON) + " at"), std::string::npos) << out;
     EXPECT_NE(out.find("97 at"), std::string::npos) << out;
     EXPECT_NE(out.find("113 at"), std::string::npos) << out;
+}
+
+TEST_F(SdlInput, ARealKeyPressStopsThePlaybackAndRealInputTakesOver) {
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK) << SDL_GetError();
+    input_script script;
+    char error[100];
+    const char* text = "type ab\nwait 100000\ntype c";
+    ASSERT_EQ(script_parse("t", text, strlen(text), &script, error, sizeof error), 0);
+    input_play_start(&script, nullptr);
+    mouse_show();
+    EXPECT_EQ(passes(6), (std::vector<int>{'a', 'b'}));
+    // Real pointer motion is ignored while the script plays; a key press ends the playback.
+    motion(300, 200);
+    passes(2);
+    int32_t x, y;
+    mouse_position(&x, &y);
+    EXPECT_NE(x, 300);
+    key(SDL_SCANCODE_Z, true);
+    key(SDL_SCANCODE_Z, false);
+    EXPECT_EQ(passes(), std::vector<int>{});
+    EXPECT_EQ(input_playing(), 0);
+    EXPECT_EQ(input_play_ended(), 0);
+    key(SDL_SCANCODE_Y, true);
+    key(SDL_SCANCODE_Y, false);
+    motion(300, 200);
+    EXPECT_EQ(passes(), std::vector<int>{'y'});
+    mouse_position(&x, &y);
+    EXPECT_EQ(x, 300);
 }
