@@ -180,11 +180,12 @@ TEST(RealWindow, XdotoolClicksAndTypesIntoTheDemo) {
     TempDir dir;
     write_test_font(dir);
     // The Sound box's middle in frame coordinates; the window shows the frame at a whole scale.
+    // Keys go through the XTEST extension to the window under the pointer, as typed keys do.
     std::string driver = R"(
 set -e
 "$DEMO" /video=sdl /window > out.txt 2> err.txt &
 demo=$!
-id=$(xdotool search --sync --onlyvisible --name "input demo")
+id=$(xdotool search --sync --onlyvisible --name "input demo" | head -n 1)
 eval $(xdotool getwindowgeometry --shell "$id")
 scale=$((WIDTH / 640))
 xdotool mousemove --window "$id" $((86 * scale + scale / 2)) $((145 * scale + scale / 2))
@@ -193,9 +194,9 @@ xdotool mousemove_relative 1 0
 sleep 0.3
 xdotool click 1
 sleep 0.3
-xdotool key --window "$id" a
+xdotool key a
 sleep 0.3
-xdotool key --window "$id" q
+xdotool key q
 wait $demo
 )";
     dir.write("drive.sh", driver);
