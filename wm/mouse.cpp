@@ -196,7 +196,7 @@ int set_picture(const uint8_t* pixels, int32_t width, int32_t height, int32_t pi
 } // namespace
 
 int mouse_init() {
-    pointer_state fresh;
+    pointer_state fresh = {};
     fresh.compose = g_mouse.compose;
     g_mouse = fresh;
     build_default_picture();
