@@ -200,7 +200,10 @@ xdotool key q
 wait $demo
 )";
     dir.write("drive.sh", driver);
-    ProgramResult result = run_program("cd '" + dir.path.string() + "' && DEMO='" + std::string(SETUP_BIN_DIR) +
+    // The X and D-Bus client libraries keep caches they never free, so the leak checker of a
+    // sanitizer build is off for this one run (the headless runs keep it).
+    ProgramResult result = run_program("cd '" + dir.path.string() + "' && ASAN_OPTIONS=detect_leaks=0 DEMO='" +
+                                       std::string(SETUP_BIN_DIR) +
                                        "/input_demo' SETUP_ROOT='" + dir.file("root") +
                                        "' SDL_VIDEODRIVER=x11 timeout 60 xvfb-run -a -s '-screen 0 1400x1100x24' sh drive.sh");
     EXPECT_EQ(result.status, 0) << result.output << dir.read("err.txt");
