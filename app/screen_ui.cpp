@@ -24,13 +24,14 @@ void script_ended(int stuck) {
     exit(INPUT_SCRIPT_ENDED_STATUS);
 }
 
+// Without a screen to show it on, or on the headless display when no script can answer, the
+// message goes to standard error.
 void show_message(int x, int y, uint32_t style, const char* text) {
-    // Without a screen to show it on, the message still reaches the user.
-    if (g_script_ended || dialog_message(text, x, y, int32_t(style)) < 0) fprintf(stderr, "%s\n", text);
+    if (!input_can_come() || dialog_message(text, x, y, int32_t(style)) < 0) fprintf(stderr, "%s\n", text);
 }
 
 int ask_yes_no(int x, int y, uint32_t style, const char* text) {
-    if (!g_script_ended) {
+    if (input_can_come()) {
         int answer = dialog_yes_no(text, x, y, int32_t(style));
         if (answer >= 0) return answer;
     }

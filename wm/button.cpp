@@ -17,6 +17,7 @@ namespace {
 // Buttons by id; slot 0 is never used.
 Button** g_by_id = nullptr;
 int32_t g_capacity = 0;
+int32_t g_live = 0;  // buttons in existence; the table goes with the last one
 int g_last_window = -1;
 
 int32_t free_id() {
@@ -54,6 +55,11 @@ void release(Button* button) {
     g_by_id[button->id] = nullptr;
     free_images(button);
     heap_free(button);
+    if (--g_live == 0) {
+        heap_free(g_by_id);
+        g_by_id = nullptr;
+        g_capacity = 0;
+    }
 }
 
 int32_t width_of(const Button* button) { return button->rect.right - button->rect.left + 1; }
@@ -227,6 +233,7 @@ int32_t btn_create(int window_id, int32_t x, int32_t y, int32_t width, int32_t h
     button->image_down = image_down;
     button->image_hover = image_hover;
     button->window = window;
+    g_live++;
     button->next = window->buttons;
     if (window->buttons) window->buttons->prev = button;
     window->buttons = button;
@@ -491,10 +498,4 @@ void buttons_free(Window* window) {
 void buttons_reset() {
     g_last_window = -1;
     btn_groups_reset();
-}
-
-void buttons_forget_ids() {
-    heap_free(g_by_id);
-    g_by_id = nullptr;
-    g_capacity = 0;
 }

@@ -239,6 +239,8 @@ int input_playing() { return g_player.playing ? 1 : 0; }
 int input_play_ended() { return g_player.ended ? 1 : 0; }
 void input_play_set_end_hook(input_script_end_fn hook) { g_player.end_hook = hook; }
 
+int input_can_come() { return display_running() != DISPLAY_HEADLESS || g_player.playing ? 1 : 0; }
+
 int input_player_step() {
     if (!g_player.playing) return 0;
     const input_script& script = g_player.script;

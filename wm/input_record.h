@@ -56,6 +56,10 @@ int input_playing();
 // display (see above). Stays set until input_play_stop or the next script.
 int input_play_ended();
 void input_play_set_end_hook(input_script_end_fn hook);
+// 1 while input can still reach the program: always on a display a person uses, on the headless
+// display only while a script plays. Whoever would wait for an answer that cannot come (a
+// dialog) does without.
+int input_can_come();
 
 // Records the input that reaches the program from now on into `path` as script lines (host or
 // Windows form). 0 or -1.

@@ -94,6 +94,12 @@ Rect picture_rect() {
 // part to the screen.
 void compose_and_draw() {
     if (!g_mouse.compose || !g_mouse.picture) return;
+    // The default picture names its colours through the colour model, which a new palette
+    // changes; matching 64 pixels again costs next to nothing.
+    if (g_mouse.picture == g_mouse.default_picture) {
+        build_default_picture();
+        g_mouse.transparent = color_match(0);
+    }
     Rect area = picture_rect();
     wm_refresh_all(&area, g_mouse.compose);
     for (int32_t row = 0; row < g_mouse.height; row++) {
@@ -190,7 +196,7 @@ int set_picture(const uint8_t* pixels, int32_t width, int32_t height, int32_t pi
 } // namespace
 
 int mouse_init() {
-    pointer_state fresh{};
+    pointer_state fresh = {};
     fresh.compose = g_mouse.compose;
     g_mouse = fresh;
     build_default_picture();

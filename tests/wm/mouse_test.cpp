@@ -130,12 +130,19 @@ TEST_F(Pointer, ANewPictureKeepsTheHotSpotAndIsDrawnOverTheWindows) {
     EXPECT_EQ(at(), std::make_pair(400, 300));
 }
 
-TEST_F(Pointer, TheDefaultPictureAndItsHotSpotChange) {
+TEST_F(Pointer, TheDefaultPictureFollowsThePaletteAndItsHotSpotChanges) {
+    // The window system started with an all-black palette; the pointer's colours are matched
+    // in the palette of the moment.
+    uint8_t ramp[768];
+    for (int i = 0; i < 256; i++) ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = uint8_t(i);
+    colortable_set_palette(ramp, nullptr);
     mouse_set_position(10, 10);
     mouse_show();
     std::vector<uint8_t> screen = screen_pixels();
     EXPECT_EQ(screen[9 * 640 + 9], color_match(0x2108));  // top-left corner: dark grey
     EXPECT_EQ(screen[10 * 640 + 10], color_match(0x7FFF));
+    EXPECT_NE(color_match(0x7FFF), color_match(0x2108));
+    EXPECT_EQ(screen[16 * 640 + 9], 0);  // a transparent pixel: window 0 shows
     mouse_set_hot_spot(3, 3);
     EXPECT_EQ(at(), std::make_pair(10, 10));
     Rect r;
