@@ -84,7 +84,7 @@ bool quant_palette(const std::vector<const rgba_image*>& images, const std::vect
         ok = ok && liq_histogram_add_fixed_color(liq.histogram, {c[0], c[1], c[2], 255}, 0) == LIQ_OK;
     if (ok && !entries.empty())
         ok = liq_histogram_add_colors(liq.histogram, liq.attr, entries.data(), int(entries.size()), 0) == LIQ_OK;
-    if (ok && entries.empty() && fixed.empty()) {
+    if (entries.empty()) {
         *error = "the pictures have no opaque pixel";
         return false;
     }
