@@ -82,11 +82,6 @@ struct rendered_font {
     std::vector<glyph_image> glyphs;
 };
 
-int fail(const std::string& message) {
-    fprintf(stderr, "makefont: %s\n", message.c_str());
-    return 1;
-}
-
 bool parse(int argc, char** argv, options* out, std::string* error) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; i++) {
@@ -295,20 +290,12 @@ std::vector<uint8_t> aaf_font_file(const rendered_font& font) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
-            fputs(USAGE, stdout);
-            return 0;
-        }
-    }
+    if (tool_help_asked(argc, argv, USAGE)) return 0;
     options o;
     std::string error;
-    if (!parse(argc, argv, &o, &error)) {
-        fprintf(stderr, "makefont: %s\n%s", error.c_str(), USAGE);
-        return 2;
-    }
+    if (!parse(argc, argv, &o, &error)) return tool_usage_error("makefont", error, USAGE);
     rendered_font font;
-    if (!render(o, &font, &error)) return fail(error);
+    if (!render(o, &font, &error)) return tool_fail("makefont", error);
     std::vector<uint8_t> bytes;
     switch (o.format) {
     case font_format::bitmap:
@@ -318,6 +305,6 @@ int main(int argc, char** argv) {
         bytes = aaf_font_file(font);
         break;
     }
-    if (!tool_write_file(o.output, bytes, &error)) return fail(error);
+    if (!tool_write_file(o.output, bytes, &error)) return tool_fail("makefont", error);
     return 0;
 }

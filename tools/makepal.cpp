@@ -2,8 +2,6 @@
 // colours of a palette PNG, 768 raw bytes, or one palette quantised from all of a product's
 // pictures together. The inverse, intensity, add and multiply tables are computed by the
 // colour model itself, so the installer reads exactly what it would build.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +41,6 @@ const rgb_colour NEAR_BLACK = {4, 4, 4};
 // Written for an index that no colour may match.
 constexpr uint8_t UNUSABLE = COLOR_MAX_COMPONENT + 1;
 
-int fail(const std::string& message) {
-    fprintf(stderr, "makepal: %s\n", message.c_str());
-    return 1;
-}
-
 bool read_raw(const std::string& path, uint8_t* palette, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!tool_read_file(path, &bytes, error)) return false;
@@ -56,50 +49,6 @@ bool read_raw(const std::string& path, uint8_t* palette, std::string* error) {
         return false;
     }
     memcpy(palette, bytes.data(), bytes.size());
-    return true;
-}
-
-// The palette of an indexed-colour PNG; entries past its end are marked in `skip`.
-bool read_png(const std::string& path, uint8_t* palette, uint8_t* skip, std::string* error) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = "cannot read " + path;
-        return false;
-    }
-    uint8_t signature[8];
-    if (fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        fclose(file);
-        *error = path + " is not a PNG file";
-        return false;
-    }
-    rewind(file);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
-        *error = path + " is damaged";
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-        !png_get_PLTE(png, info, &colours, &count) || count <= 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
-        *error = path + " has no palette (save it as an indexed-colour PNG)";
-        return false;
-    }
-    for (int i = 0; i < 256; i++) {
-        skip[i] = i >= count;
-        palette[i * 3] = i < count ? colours[i].red : 0;
-        palette[i * 3 + 1] = i < count ? colours[i].green : 0;
-        palette[i * 3 + 2] = i < count ? colours[i].blue : 0;
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(file);
     return true;
 }
 
@@ -169,13 +118,8 @@ bool write_table(const std::string& path, const uint8_t* skip, std::string* erro
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tool_help_asked(argc, argv, USAGE)) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& a : args) {
-        if (a == "-h" || a == "--help") {
-            fputs(USAGE, stdout);
-            return 0;
-        }
-    }
     bool raw = args.size() == 3 && args[1] == "--raw";
     bool images = args.size() >= 2 && args[1] == "--from-images";
     if (!(args.size() == 2 && args[1].rfind("--", 0) != 0) && !raw && !images) {
@@ -186,9 +130,9 @@ int main(int argc, char** argv) {
     uint8_t skip[256] = {};
     std::string error;
     bool ok = images ? read_images(args, palette, skip, &error)
-                     : raw ? read_raw(args[2], palette, &error) : read_png(args[1], palette, skip, &error);
-    if (!ok) return fail(error);
-    if (colortable_from_palette(palette, skip) != 0) return fail("out of memory");
-    if (!write_table(args[0], skip, &error)) return fail(error);
+                     : raw ? read_raw(args[2], palette, &error) : png_read_palette(args[1], palette, skip, &error);
+    if (!ok) return tool_fail("makepal", error);
+    if (colortable_from_palette(palette, skip) != 0) return tool_fail("makepal", "out of memory");
+    if (!write_table(args[0], skip, &error)) return tool_fail("makepal", error);
     return 0;
 }

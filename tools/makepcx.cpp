@@ -40,11 +40,6 @@ struct options {
     bool dither = true;
 };
 
-int fail(const std::string& message) {
-    fprintf(stderr, "makepcx: %s\n", message.c_str());
-    return 1;
-}
-
 bool parse(int argc, char** argv, options* out, std::string* error) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; i++) {
@@ -94,21 +89,13 @@ bool read_table_palette(const std::string& path, uint8_t* palette, uint8_t* usab
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
-            fputs(USAGE, stdout);
-            return 0;
-        }
-    }
+    if (tool_help_asked(argc, argv, USAGE)) return 0;
     options o;
     std::string error;
-    if (!parse(argc, argv, &o, &error)) {
-        fprintf(stderr, "makepcx: %s\n%s", error.c_str(), USAGE);
-        return 2;
-    }
+    if (!parse(argc, argv, &o, &error)) return tool_usage_error("makepcx", error, USAGE);
     rgba_image image;
-    if (!png_read_rgba(o.image, &image, &error)) return fail(error);
-    if (image.width > 65535 || image.height > 65535) return fail(o.image + " is too large for a PCX picture");
+    if (!png_read_rgba(o.image, &image, &error)) return tool_fail("makepcx", error);
+    if (image.width > 65535 || image.height > 65535) return tool_fail("makepcx", o.image + " is too large for a PCX picture");
 
     uint8_t palette[COLOR_PALETTE_BYTES];
     uint8_t usable[256];
@@ -116,14 +103,14 @@ int main(int argc, char** argv) {
     if (!o.palette.empty()) {
         if (!read_table_palette(o.palette, palette, usable, &error) ||
             !quant_remap(image, palette, usable, o.dither, &indices, &error))
-            return fail(error);
+            return tool_fail("makepcx", error);
     } else if (!quant_exact(image, palette, &indices)) {
         int32_t used = 0;
-        if (!quant_palette({&image}, {}, 0, palette, &used, &error)) return fail(error);
+        if (!quant_palette({&image}, {}, 0, palette, &used, &error)) return tool_fail("makepcx", error);
         for (int i = 0; i < 256; i++) usable[i] = i >= 1 && i <= used;
-        if (!quant_remap(image, palette, usable, o.dither, &indices, &error)) return fail(error);
+        if (!quant_remap(image, palette, usable, o.dither, &indices, &error)) return tool_fail("makepcx", error);
     }
     std::vector<uint8_t> file = pcx_encode(indices.data(), image.width, image.height, palette);
-    if (!tool_write_file(o.output, file, &error)) return fail(error);
+    if (!tool_write_file(o.output, file, &error)) return tool_fail("makepcx", error);
     return 0;
 }
