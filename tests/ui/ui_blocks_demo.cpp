@@ -1,14 +1,16 @@
-// A small program built from the screen building blocks alone: a panel window with a list box
-// and its arrow buttons, an edit box, a status line and the buttons Exit and Next. Recorded
+// A small program built from the screen building blocks alone: a background picture with an
+// anti-aliased title, a panel window with a list box and its arrow buttons, an edit box, a
+// status line, a progress bar and the buttons Exit and Next. Recorded
 // input drives it on the headless display for the tests ("/video=headless /play=FILE"); a
 // person can try it in a window. The demo's colour table and fonts come from the folder named
-// by "/assets=DIR" (the build's demo assets by default).
+// by "/assets=DIR" (the build's demo assets by default): colour table, fonts and pictures.
 #include <cstdio>
 #include <cstring>
 
 #include "db/color.h"
 #include "db/file_db.h"
 #include "db/font.h"
+#include "ui/fontmgr.h"
 #include "ui/mousemgr.h"
 #include "ui/scroll.h"
 #include "ui/widget.h"
@@ -35,6 +37,8 @@ struct demo_state {
     int status_region;
     char folder[260];
     bool focus_on_list;
+    double progress;
+    int32_t title_font;
     bool quit;
     uint8_t panel_colour, field_colour, frame_colour, focus_colour;
 };
@@ -80,6 +84,9 @@ void command_released(int32_t value, int32_t event) {
         g.quit = true;
         return;
     }
+    double shown = g.progress;
+    g.progress = g.progress >= 1.0 ? 0.0 : g.progress + 0.25;
+    status_bar_set("demo", shown < g.progress ? g.progress : 0.0, g.progress, __FILE__, __LINE__);
     char text[400];
     int32_t selection = list_selection(g.list);
     snprintf(text, sizeof text, "Next: %s into %s", selection >= 0 ? TYPES[selection] : "nothing", g.folder);
@@ -94,13 +101,15 @@ void make_button(const char* name, int32_t x, int32_t y, int32_t width, int32_t 
 }
 
 void build_screen() {
+    window_create("Main", 0, 0, 640, 480, 0, 0);
+    window_select("Main");
+    // The picture brings its colours: every colour below is matched in them.
+    window_show_background("install.pcx", nullptr);
     g.panel_colour = rgb(4, 6, 10);
     g.field_colour = rgb(1, 2, 4);
     g.frame_colour = rgb(10, 12, 16);
     g.focus_colour = rgb(31, 26, 8);
-    window_create("Main", 0, 0, 640, 480, rgb(2, 3, 6), 0);
-    window_select("Main");
-    text_font_set(1);
+    text_font_set(g.title_font);
     draw_text_line(window_current_id(), "Screen building blocks", 22, 640, 480, 0, 20, text_color() | WM_TEXT_NO_FILL,
                    ALIGN_CENTRE);
     text_font_set(0);
@@ -111,7 +120,7 @@ void build_screen() {
     g.line = font_line_height();
     int id = window_current_id();
     int32_t style = text_color() | TEXT_STYLE_DEFAULT;
-    text_font_set(1);
+    text_font_set(g.title_font);
     draw_text_line(id, "Choose how to install", 21, PANEL_W, PANEL_H, 0, 12, style, ALIGN_CENTRE);
     text_font_set(0);
     draw_text_line(id, "Install type", 12, LIST_W, PANEL_H, LIST_X, LIST_Y - g.line - 8, style, ALIGN_LEFT);
@@ -132,6 +141,8 @@ void build_screen() {
     edit_box_open(edit, g.folder, sizeof g.folder - 1, nullptr, 0);
     g.status_region = text_region_create(EDIT_X, EDIT_Y + 40, EDIT_W, 0, ALIGN_CENTRE, rgb(20, 24, 31), g.panel_colour);
     type_chosen(0);
+
+    status_bar_create(window_current_id(), "demo", "progress_full.pcx", "progress_empty.pcx", EDIT_X, EDIT_Y + 66);
 
     make_button("Exit", 20, PANEL_H - g.line - 30, 100, g.line + 12, "Exit", command_released, 0);
     make_button("Next", PANEL_W - 120, PANEL_H - g.line - 30, 100, g.line + 12, "Next", command_released, 1);
@@ -162,6 +173,9 @@ int demo_main(int argument_count, char** argument_vector) {
     if (window_system_init(WINDOW_MODE_640X480, WM_INIT_BACK_BUFFER) != 0) return 1;
     widgets_init();
     g = demo_state{};
+    // The anti-aliased title font when there is one, else the bitmap title font.
+    g.title_font = 1;
+    if (aaf_init() == 0 && font_add_manager(&aaf_font_manager) == 0) g.title_font = AAF_FIRST_NUMBER;
     build_screen();
     cursor_load();
     while (!g.quit) {
@@ -180,6 +194,8 @@ int demo_main(int argument_count, char** argument_vector) {
     edit_box_close();
     cursor_free();
     widgets_exit();
+    if (g.title_font == AAF_FIRST_NUMBER) font_remove_manager(AAF_FIRST_NUMBER);
+    aaf_exit();
     window_system_exit();
     return 0;
 }

@@ -13,33 +13,12 @@
 #include "tests/wm/screen_fixture.h"
 #include "ui/widget.h"
 #include "ui/window.h"
-#include "wm/button.h"
 #include "wm/shell.h"
 #include "wm/wm.h"
 
 namespace {
 
 int g_title_number = 0;
-
-// The window library keeps its table of button ids for the whole process once the first
-// button exists; it is made here, before any test takes its count of tracked blocks.
-class ButtonTableEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        TempDir dir;
-        write_test_font(dir);
-        fdb_init(nullptr, nullptr, dir.path.string().c_str());
-        display_select(DISPLAY_HEADLESS, 0);
-        wm_set_title(("ui test " + std::to_string(getpid())).c_str());
-        if (window_system_init(WINDOW_MODE_640X480, WM_INIT_BACK_BUFFER) != 0) return;
-        window_create("warm-up", 0, 0, 20, 20, 0, 0);
-        window_select("warm-up");
-        btn_create(window_current_id(), 0, 0, 10, 10, -1, -1, -1, -1, nullptr, nullptr, nullptr, 0);
-        window_system_exit();
-    }
-};
-
-const ::testing::Environment* const g_button_table = ::testing::AddGlobalTestEnvironment(new ButtonTableEnvironment);
 
 } // namespace
 
