@@ -15,8 +15,9 @@ namespace {
 TEST(UiBlocksProgram, ARecordedSessionShowsTheExpectedScreens) {
     TempDir dir;
     std::filesystem::copy_file(std::string(UI_TEST_DATA) + "/ui_blocks.script", dir.file("session.script"));
-    ProgramResult run = run_program("cd '" + dir.path.string() + "' && '" + UI_BLOCKS_DEMO +
-                                    "' /video=headless /play=session.script");
+    // A system root of its own, so that no other program's title lock stands in the way.
+    ProgramResult run = run_program("cd '" + dir.path.string() + "' && SETUP_ROOT='" + dir.file("root") + "' '" +
+                                    UI_BLOCKS_DEMO + "' /video=headless /play=session.script");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "") << "the session ends by the program's own Exit button";
     for (const char* name : {"ui_blocks_start", "ui_blocks_arrows", "ui_blocks_typeahead", "ui_blocks_edit",

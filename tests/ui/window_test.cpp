@@ -2,6 +2,8 @@
 // text, pictures and fills.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,13 +138,15 @@ protected:
         ASSERT_EQ(load_setup_settings("setup.ini"), 1);
         display_select(DISPLAY_HEADLESS, 0);
         shell_set_active(1);
-        wm_set_title("ui start test");
+        // A title of its own: copies of this program run side by side under CTest.
+        wm_set_title(("ui start test " + std::to_string(getpid()) + "." + std::to_string(++titles_)).c_str());
     }
     void TearDown() override {
         window_system_exit();
         free_setup_settings();
     }
     TempDir dir_;
+    static inline int titles_ = 0;
 };
 
 TEST_F(WindowSystemStart, AModeTheScreenCannotShowGivesTheVideoMessageWithItsSize) {
