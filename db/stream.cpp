@@ -32,17 +32,20 @@ bool seek_archive(const fdb_stream* stream, uint32_t position) {
 // eight longest references.
 uint64_t most_decoded(uint32_t packed) { return (uint64_t(packed) / 17 + 1) * 8 * LZSS_MAX_MATCH; }
 
-// Member offset of the first byte of the chunk in the buffer; negative while none is loaded.
+// Member offset of the first byte of the chunk in the buffer; -1 while none is loaded.
 int64_t chunk_base(const fdb_stream* stream) {
+    if (!stream->loaded) return -1;
     return int64_t(tell(stream)) - (stream->cursor - stream->buffer);
 }
 
-// Loads the chunk at the current position into the buffer. Every chunk but the last must
-// produce exactly 16384 bytes and the last the rest of the member; a chunk that produces less,
-// or a raw chunk longer than the buffer, ends the stream's data here (-1).
+// Loads the chunk that starts at the stream's position (the cursor stands at the buffer's end,
+// and `position` is that chunk's header). Every chunk but the last must produce exactly 16384
+// bytes and the last the rest of the member; a chunk that produces less, or a raw chunk longer
+// than the buffer, ends the stream's data here (-1). Decoding may already have written over
+// the buffer, so a failure leaves the stream with no chunk loaded.
 int refill(fdb_stream* stream) {
-    int64_t base = chunk_base(stream) + FDB_CHUNK_SIZE;
-    int64_t expected = int64_t(stream->length) - base;
+    stream->loaded = 0;
+    int64_t expected = int64_t(stream->length) - int64_t(tell(stream));
     if (expected > FDB_CHUNK_SIZE) expected = FDB_CHUNK_SIZE;
     uint8_t header[2];
     if (expected <= 0 || !seek_archive(stream, stream->position) ||
@@ -61,6 +64,50 @@ int refill(fdb_stream* stream) {
     }
     stream->position += 2 + payload;
     stream->cursor = stream->buffer;
+    stream->loaded = 1;
+    return 0;
+}
+
+// Moves a chunked stream to `target`: inside the loaded chunk only the cursor moves; before it,
+// or with no chunk loaded, the stream starts over from chunk 0; after it chunks are decoded one
+// by one. A chunk that fails leaves the stream part of the way there (-1).
+int move_chunked(fdb_stream* stream, uint32_t target) {
+    int64_t base = chunk_base(stream);
+    if (base < 0 || target < base) {
+        stream->position = stream->start;
+        stream->cursor = buffer_end(stream);
+        stream->remaining = stream->length;
+        stream->loaded = 0;
+        base = -FDB_CHUNK_SIZE;
+    }
+    while (int64_t(target) > base + FDB_CHUNK_SIZE) {
+        // Discard the rest of the loaded chunk, then load the next one.
+        stream->remaining = stream->length - uint32_t(base + FDB_CHUNK_SIZE);
+        stream->cursor = buffer_end(stream);
+        if (refill(stream) != 0) return -1;
+        base += FDB_CHUNK_SIZE;
+    }
+    stream->cursor = stream->buffer + (int64_t(target) - base);
+    stream->remaining = stream->length - target;
+    return 0;
+}
+
+// A seek that fails keeps the stream's position; its chunk is no longer in the buffer, so the
+// next access loads it again.
+int seek_chunked(fdb_stream* stream, uint32_t target) {
+    uint32_t remaining = stream->remaining;
+    if (move_chunked(stream, target) == 0) return 0;
+    stream->remaining = remaining;
+    stream->cursor = buffer_end(stream);
+    stream->loaded = 0;
+    return -1;
+}
+
+// Makes the byte at a chunked stream's position available at the cursor: reloads the chunk
+// after a failure or at open, and loads the next chunk when the buffer is used up.
+int load_chunk(fdb_stream* stream) {
+    if (!stream->loaded && seek_chunked(stream, tell(stream)) != 0) return -1;
+    if (stream->cursor == buffer_end(stream)) return refill(stream);
     return 0;
 }
 
@@ -82,7 +129,7 @@ size_t read_member(fdb_stream* stream, uint8_t* out, size_t bytes) {
     default: {
         size_t done = 0;
         while (done < bytes) {
-            if (stream->cursor == buffer_end(stream) && refill(stream) != 0) break;
+            if (load_chunk(stream) != 0) break;
             size_t take = size_t(buffer_end(stream) - stream->cursor);
             if (take > bytes - done) take = bytes - done;
             memcpy(out + done, stream->cursor, take);
@@ -113,8 +160,7 @@ size_t deliver(fdb_stream* stream, uint8_t* out, size_t bytes) {
 // The next byte of a memory kind, refilling an empty chunk buffer first; -1 at the end.
 int next_buffered(fdb_stream* stream) {
     if (stream->remaining == 0) return -1;
-    if (kind_of(stream) == FDB_CHUNKED && stream->cursor == buffer_end(stream) && refill(stream) != 0)
-        return -1;
+    if (kind_of(stream) == FDB_CHUNKED && load_chunk(stream) != 0) return -1;
     stream->remaining--;
     return *stream->cursor++;
 }
@@ -141,34 +187,11 @@ int member_getc(fdb_stream* stream) {
         }
         return c;
     }
-    if (kind_of(stream) == FDB_CHUNKED && stream->cursor == buffer_end(stream) && refill(stream) != 0)
-        return c;
+    if (kind_of(stream) == FDB_CHUNKED && load_chunk(stream) != 0) return c;
     if (*stream->cursor != LF) return c;
     stream->cursor++;
     stream->remaining--;
     return LF;
-}
-
-// Moves a chunked stream to `target`: inside the loaded chunk only the cursor moves; before it
-// the stream starts over from chunk 0; after it chunks are decoded one by one.
-int seek_chunked(fdb_stream* stream, uint32_t target) {
-    int64_t base = chunk_base(stream);
-    if (base < 0 || target < base) {
-        stream->position = stream->start;
-        stream->cursor = buffer_end(stream);
-        stream->remaining = stream->length;
-        base = -FDB_CHUNK_SIZE;
-    }
-    while (int64_t(target) > base + FDB_CHUNK_SIZE) {
-        // Discard the rest of the loaded chunk, then load the next one.
-        stream->remaining = stream->length - uint32_t(base + FDB_CHUNK_SIZE);
-        stream->cursor = buffer_end(stream);
-        if (refill(stream) != 0) return -1;
-        base += FDB_CHUNK_SIZE;
-    }
-    stream->cursor = stream->buffer + (int64_t(target) - base);
-    stream->remaining = stream->length - target;
-    return 0;
 }
 
 int disk_origin(int origin) {
@@ -324,7 +347,8 @@ int fdb_ungetc(int character, fdb_stream* stream) {
         if (stream->position <= stream->start) return -1;
         stream->position--;
     } else {
-        if (stream->cursor <= stream->buffer) return -1;
+        bool held = kind_of(stream) == FDB_WHOLE_PACKED || stream->loaded;
+        if (!held || stream->cursor <= stream->buffer) return -1;
         stream->cursor--;
     }
     stream->remaining++;
@@ -389,10 +413,9 @@ void fdb_rewind(fdb_stream* stream) {
         stream->position = stream->start;
         break;
     default:
-        stream->position = stream->start;
-        stream->cursor = buffer_end(stream);
+        move_chunked(stream, 0);
         // A chunk that cannot be decoded now is tried again, and reported, by the next read.
-        if (stream->length > 0) refill(stream);
+        if (stream->length > 0) load_chunk(stream);
     }
 }
 

@@ -405,3 +405,48 @@ TEST_F(Stream, ListsFilesAndDirectoriesOfArchiveAndDisk) {
     EXPECT_STREQ(names[1], "fonts\\extra");
     fdb_free_dir_list(names);
 }
+
+TEST_F(Stream, ABadChunkLeavesNothingLoadedAndAFailedSeekKeepsThePosition) {
+    // Three packed chunks; chunk 1's run is cut short so that it decodes to less than a chunk
+    // after writing part of its bytes over the buffer.
+    std::vector<uint8_t> data = text_like(40000, 12);
+    std::vector<uint8_t> image = build_archive({{"c.bin", data}}, archive_method::chunked);
+    size_t first_header = 16 + 2 + 40 + 16 + 1 + 5 + 16;
+    ASSERT_EQ(image[first_header] & 0x80, 0);
+    size_t second_header = first_header + 2 + (size_t(image[first_header]) << 8 | image[first_header + 1]);
+    uint32_t word = uint32_t(image[second_header]) << 8 | image[second_header + 1];
+    ASSERT_EQ(word & 0x8000, 0u);
+    word -= 40;
+    image[second_header] = uint8_t(word >> 8);
+    image[second_header + 1] = uint8_t(word);
+    ASSERT_NE(fdb_init(folder_.write("bad.dat", image).c_str(), nullptr, nullptr), FDB_NONE);
+
+    auto expect_member_bytes = [&](fdb_stream* stream, int32_t at, int32_t count) {
+        std::vector<uint8_t> got(size_t(count), 0);
+        ASSERT_EQ(fdb_fread(got.data(), 1, count, stream), count);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + at)) << at;
+    };
+    fdb_stream* stream = fdb_fopen("c.bin", "rb");
+    ASSERT_NE(stream, nullptr);
+    std::vector<uint8_t> out(data.size());
+    EXPECT_EQ(fdb_fread(out.data(), 1, int32_t(out.size()), stream), 16384);
+    EXPECT_EQ(fdb_ftell(stream), 16384);
+    EXPECT_EQ(fdb_ungetc('x', stream), -1); // the buffer holds nothing to step back over
+    // Back into chunk 0, which decodes fine: the member's bytes, not the bad chunk's.
+    ASSERT_EQ(fdb_fseek(stream, 100, 0), 0);
+    expect_member_bytes(stream, 100, 50);
+    // A seek that needs the bad chunk fails and leaves the position alone.
+    EXPECT_EQ(fdb_fseek(stream, 20000, 0), -1);
+    EXPECT_EQ(fdb_ftell(stream), 150);
+    EXPECT_EQ(fdb_fgetc(stream), data[150]);
+    EXPECT_EQ(fdb_fseek(stream, 16000, 0), 0);
+    expect_member_bytes(stream, 16000, 300);
+    EXPECT_EQ(fdb_fseek(stream, 3900, 1), -1);
+    EXPECT_EQ(fdb_ftell(stream), 16300);
+    expect_member_bytes(stream, 16300, 84);
+    // Character reads run into the bad chunk the same way.
+    EXPECT_EQ(fdb_fgetc(stream), -1);
+    ASSERT_EQ(fdb_fseek(stream, 16383, 0), 0);
+    EXPECT_EQ(fdb_fgetc(stream), data[16383]);
+    fdb_fclose(stream);
+}
