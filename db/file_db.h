@@ -65,7 +65,9 @@ int fdb_archive_tables(fdb_handle handle, const sorted_dict** directories,
 // The dictionary file form over a standard-library file or a File stream. The dictionary must
 // be initialised (dict_init) or zero-filled; its per-entry functions are kept. A failed load
 // leaves it released. Headers whose count or capacity the rest of the file could not hold are
-// refused before anything is allocated; keys longer than 255 bytes are not saved.
+// refused before anything is allocated. A loaded dictionary has slots for its entries only
+// (its capacity is its count, whatever the header said); dict_add grows it as usual. Keys
+// longer than 255 bytes are not saved.
 int dict_load(FILE* file, sorted_dict* dict, void* user);
 int dict_save(FILE* file, sorted_dict* dict, void* user);
 int dict_load_stream(fdb_stream* stream, sorted_dict* dict, void* user);
