@@ -96,8 +96,12 @@ bool archive_build(const std::vector<archive_file>& files, const std::vector<std
     std::set<std::string, decltype(&key_less)> directory_keys(key_less);
     for (const std::string& given : directories) {
         std::string key = upper(given);
-        if (!valid_path(key) || key.size() > MAX_KEY) {
-            error = "directory name not usable in an archive: " + given;
+        if (!valid_path(key)) {
+            error = "directory name not usable in an archive (an empty part): " + given;
+            return false;
+        }
+        if (key.size() > MAX_KEY) {
+            error = "directory path longer than 255 bytes, more than a table key holds: " + given;
             return false;
         }
         for (size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1))
@@ -110,8 +114,15 @@ bool archive_build(const std::vector<archive_file>& files, const std::vector<std
         size_t last = name.rfind('\\');
         std::string directory = last == std::string::npos ? "" : name.substr(0, last);
         std::string base = last == std::string::npos ? name : name.substr(last + 1);
-        if (!valid_path(name) || name.size() > MAX_NAME || directory.size() > MAX_KEY) {
-            error = "file name not usable in an archive (empty part or longer than 257): " + files[i].name;
+        if (!valid_path(name) || name.size() > MAX_NAME) {
+            error = "file name not usable in an archive (an empty part, or longer than 257 bytes): " +
+                    files[i].name;
+            return false;
+        }
+        // Each table key carries its length in one byte.
+        if (base.size() > MAX_KEY || directory.size() > MAX_KEY) {
+            error = std::string(base.size() > MAX_KEY ? "file name" : "folder path") +
+                    " longer than 255 bytes, more than a table key holds: " + files[i].name;
             return false;
         }
         if (files[i].data.size() > 0x7FFFFFFFu) {

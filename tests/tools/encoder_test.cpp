@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/sorted_dict.h"
 #include "db/file_db.h"
@@ -92,6 +93,29 @@ TEST(ArchiveWriter, LaysOutSortedTablesWithTheRootFirst) {
     EXPECT_NE(error.find("share one name"), std::string::npos);
     EXPECT_FALSE(archive_build({{std::string(258, 'n'), {1}}}, {}, archive_method::stored, image, error));
     EXPECT_FALSE(archive_build({{"a\\\\b", {1}}}, {}, archive_method::stored, image, error));
+}
+
+TEST(ArchiveWriter, RefusesKeysLongerThanTheirLengthByte) {
+    std::vector<uint8_t> image;
+    std::string error;
+    // 255 bytes is the longest key a table can hold; the root's names are keys as they stand.
+    std::string longest(255, 'k');
+    ASSERT_TRUE(archive_build({{longest, {1}}}, {}, archive_method::stored, image, error)) << error;
+    FILE* file = file_holding(image);
+    sorted_dict directories = {}, root = {};
+    ASSERT_EQ(dict_load(file, &directories, nullptr), 0);
+    ASSERT_EQ(dict_load(file, &root, nullptr), 0);
+    ASSERT_EQ(root.count, 1);
+    EXPECT_EQ(strlen(root.entries[0].key), 255u);
+    fclose(file);
+    dict_free(&directories);
+    dict_free(&root);
+
+    for (const std::string& name : {std::string(256, 'k'), std::string(257, 'k')}) {
+        error.clear();
+        EXPECT_FALSE(archive_build({{name, {1}}}, {}, archive_method::stored, image, error)) << name.size();
+        EXPECT_NE(error.find("longer than 255 bytes"), std::string::npos) << error;
+    }
 }
 
 TEST(ArchiveWriter, AutomaticMethodPicksByWhatPays) {

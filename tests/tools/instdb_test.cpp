@@ -221,6 +221,10 @@ TEST_F(Instdb, DamagedArchivesAndBadRequestsGiveOneClearError) {
     expect_clear_failure("list " + at("missing.dat"), "cannot open archive");
     expect_clear_failure("cat " + at("good.dat") + " nothing.txt", "no member");
     expect_clear_failure("pack " + at("x.dat") + " " + at("no-such-dir"), "not a directory");
+    // A folder path of 262 bytes does not fit a table key's length byte.
+    folder_.write("deep/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c') + "/f", "x");
+    expect_clear_failure("pack " + at("x.dat") + " " + at("deep"), "longer than 255 bytes");
+    EXPECT_FALSE(fs::exists(at("x.dat")));
     EXPECT_EQ(run("frobnicate").status, 2);
     EXPECT_EQ(run("pack a b --method fast").status, 2);
 
