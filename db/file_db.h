@@ -46,6 +46,10 @@ typedef void (*fdb_progress_fn)();
 // Databases. fdb_init takes an archive name, a path prefix and a disk directory, each
 // optional (null); the first database opened becomes current.
 fdb_handle fdb_init(const char* archive, const char* prefix, const char* disk_directory);
+// The same for a tool that opened the archive itself (by a host path, say): the database takes
+// over `archive`, a standard-library file open for binary reading, and closes it also when the
+// call fails. `name` is kept as the archive's name.
+fdb_handle fdb_init_file(FILE* archive, const char* name, const char* prefix, const char* disk_directory);
 int fdb_select(fdb_handle handle);
 fdb_handle fdb_current();
 int fdb_count();

@@ -10,7 +10,6 @@
 
 #include "db/file_db.h"
 #include "db/lzss.h"
-#include "platform/host.h"
 #include "tools/archive_writer.h"
 
 namespace fs = std::filesystem;
@@ -115,18 +114,20 @@ struct archive {
     std::vector<member> members;
 };
 
-// Opens the archive as the current database and collects its members in table order.
+// Opens the archive, named by a host path, as the current database and collects its members
+// in table order.
 bool open_archive(const std::string& path, archive* out, std::string* error) {
-    FILE* probe = fopen(path.c_str(), "rb");
-    if (!probe) {
+    std::error_code code;
+    if (fs::is_directory(path, code)) {
+        *error = "cannot open archive '" + path + "': it is a folder";
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
         *error = "cannot open archive '" + path + "': " + strerror(errno);
         return false;
     }
-    fclose(probe);
-    // The file database takes Windows-form names; the host layer says what this path is called.
-    char windows[HOST_PATH_MAX];
-    const char* name = host_to_windows_path(path.c_str(), windows, sizeof windows) == 0 ? windows : path.c_str();
-    out->handle = fdb_init(name, nullptr, nullptr);
+    out->handle = fdb_init_file(file, path.c_str(), nullptr, nullptr);
     if (out->handle == FDB_NONE || fdb_select(out->handle) != 0 ||
         fdb_archive_tables(out->handle, &out->directories, &out->files) != 0) {
         *error = "archive '" + path + "' is damaged: its directory and file tables cannot be read";

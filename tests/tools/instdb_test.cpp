@@ -264,3 +264,24 @@ TEST_F(Instdb, ExtractKeepsMembersInsideTheTargetFolder) {
     EXPECT_NE(r.err.find("outside the target folder"), std::string::npos);
     EXPECT_FALSE(fs::exists(at("target/EVIL.TXT")));
 }
+
+TEST_F(Instdb, ArchiveArgumentsAreHostPathsWhateverTheyHold) {
+    folder_.write("src/readme.txt", text_like(3000, 4));
+    // Characters a Windows name cannot hold, and a path longer than a Windows path may be.
+    std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e');
+    fs::create_directories(at(deep));
+    for (const std::string& name : {std::string("we:ird?.dat"), std::string("back\\slash.dat"), deep + "/long.dat"}) {
+        SCOPED_TRACE(name);
+        std::string archive = "'" + at(name) + "'";
+        ASSERT_EQ(run("pack " + archive + " " + at("src")).status, 0);
+        result listed = run("list " + archive);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out.rfind("README.TXT 3000 ", 0), 0u) << listed.out;
+        EXPECT_EQ(run("cat " + archive + " readme.txt").out, slurp(at("src/readme.txt")));
+        EXPECT_EQ(run("verify " + archive).status, 0);
+        EXPECT_EQ(run("extract " + archive + " " + at("out")).status, 0);
+    }
+    // When the archive cannot be opened, the message says why.
+    expect_clear_failure("list " + at("src"), "is a folder");
+    expect_clear_failure("list '" + at("we:ird?.dat") + "x'", "No such file");
+}
