@@ -279,7 +279,9 @@ int run_cat(const std::string& path, std::string name) {
     return 0;
 }
 
-// Refuses names that would land outside the target folder.
+const char OUTSIDE[] = "would lie outside the target folder";
+
+// Refuses names that would land outside the target folder of extract (verify refuses them too).
 bool safe_name(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos) return false;
     size_t start = 0;
@@ -306,14 +308,14 @@ int run_extract(const archive& a, const fs::path& root) {
     for (int32_t d = 1; d < a.directories->count; d++) {
         std::string key = a.directories->entries[d].key;
         if (!safe_name(key)) {
-            status = fail("directory '" + key + "' would lie outside the target folder; skipped");
+            status = fail("directory '" + key + "' " + OUTSIDE + "; skipped");
             continue;
         }
         fs::create_directories(host_path(root, key), code);
     }
     for (const member& m : a.members) {
         if (!safe_name(m.name)) {
-            status = fail("member '" + m.name + "' would lie outside the target folder; skipped");
+            status = fail("member '" + m.name + "' " + OUTSIDE + "; skipped");
             continue;
         }
         fs::path target = host_path(root, m.name);
@@ -336,9 +338,13 @@ int run_verify(const archive& a, const std::string& path) {
     check_order(*a.directories, "directory table", &problems);
     for (int32_t d = 0; d < a.directories->count; d++)
         check_order(a.files[d], std::string("file table of '") + a.directories->entries[d].key + "'", &problems);
+    for (int32_t d = 1; d < a.directories->count; d++) {
+        std::string key = a.directories->entries[d].key;
+        if (!safe_name(key)) problems.push_back("directory '" + key + "' " + OUTSIDE + " of extract");
+    }
     FILE* file = fopen(path.c_str(), "rb");
     for (const member& m : a.members) {
-        std::string problem = member_problem(m, nullptr);
+        std::string problem = safe_name(m.name) ? member_problem(m, nullptr) : OUTSIDE + std::string(" of extract");
         if (problem.empty() && file) problem = overlong_runs(file, m);
         if (!problem.empty()) problems.push_back("member '" + m.name + "': " + problem);
     }

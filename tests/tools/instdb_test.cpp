@@ -247,22 +247,31 @@ TEST_F(Instdb, DamagedArchivesAndBadRequestsGiveOneClearError) {
     EXPECT_NE(run("verify " + at("kind.dat")).err.find("storage kind 0x30"), std::string::npos);
 }
 
-TEST_F(Instdb, ExtractKeepsMembersInsideTheTargetFolder) {
-    std::vector<uint8_t> tables;
-    put32(tables, 2), put32(tables, 2), put32(tables, 40), put32(tables, 0);
-    put_key(tables, "."), tables.insert(tables.end(), 40, 0);
-    put_key(tables, ".."), tables.insert(tables.end(), 40, 0);
-    put32(tables, 0), put32(tables, 0), put32(tables, 16), put32(tables, 0);
-    put32(tables, 1), put32(tables, 1), put32(tables, 16), put32(tables, 0);
-    put_key(tables, "EVIL.TXT");
-    uint32_t data_at = uint32_t(tables.size() + 16);
-    put32(tables, 0x20), put32(tables, data_at), put32(tables, 4), put32(tables, 0);
-    tables.insert(tables.end(), {'e', 'v', 'i', 'l'});
-    folder_.write("evil.dat", tables);
-    result r = run("extract " + at("evil.dat") + " " + at("target/inner"));
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("outside the target folder"), std::string::npos);
-    EXPECT_FALSE(fs::exists(at("target/EVIL.TXT")));
+TEST_F(Instdb, ExtractAndVerifyKeepMembersInsideTheTargetFolder) {
+    // The root and one directory, whose key climbs out or starts at the top, holding EVIL.TXT.
+    for (const char* key : {"..", "A\\..", "\\TOP", "A\\\\B"}) {
+        SCOPED_TRACE(key);
+        std::vector<uint8_t> tables;
+        put32(tables, 2), put32(tables, 2), put32(tables, 40), put32(tables, 0);
+        put_key(tables, "."), tables.insert(tables.end(), 40, 0);
+        put_key(tables, key), tables.insert(tables.end(), 40, 0);
+        put32(tables, 0), put32(tables, 0), put32(tables, 16), put32(tables, 0);
+        put32(tables, 1), put32(tables, 1), put32(tables, 16), put32(tables, 0);
+        put_key(tables, "EVIL.TXT");
+        uint32_t data_at = uint32_t(tables.size() + 16);
+        put32(tables, 0x20), put32(tables, data_at), put32(tables, 4), put32(tables, 0);
+        tables.insert(tables.end(), {'e', 'v', 'i', 'l'});
+        folder_.write("evil.dat", tables);
+        fs::remove_all(at("target"));
+        result r = run("extract " + at("evil.dat") + " " + at("target/inner"));
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("outside the target folder"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(at("target/EVIL.TXT")));
+        // What extract refuses, verify does not pass.
+        r = run("verify " + at("evil.dat"));
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("outside the target folder"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Instdb, ArchiveArgumentsAreHostPathsWhateverTheyHold) {
