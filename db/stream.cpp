@@ -111,6 +111,46 @@ int load_chunk(fdb_stream* stream) {
     return 0;
 }
 
+// The next byte of a disk stream. Text-mode disk files are opened in binary, and CR LF reads
+// as LF here (a lone CR stays), so that positions remain byte offsets in the file.
+int disk_getc(fdb_stream* stream) {
+    int c = fgetc(stream->disk);
+    if (c != CR || !text_mode(stream)) return c;
+    int next = fgetc(stream->disk);
+    if (next == LF) return LF;
+    if (next != EOF) ungetc(next, stream->disk);
+    return c;
+}
+
+// Reads up to `bytes` from a disk stream, turning CR LF into LF in text mode; never reads
+// further into the file than the bytes delivered (and one byte after a CR, put back).
+size_t disk_read(fdb_stream* stream, uint8_t* out, size_t bytes) {
+    if (!text_mode(stream)) return fread(out, 1, bytes, stream->disk);
+    size_t done = 0;
+    while (done < bytes) {
+        size_t got = fread(out + done, 1, bytes - done, stream->disk);
+        if (got == 0) break;
+        size_t end = done + got, kept = done;
+        for (size_t i = done; i < end; i++) {
+            uint8_t byte = out[i];
+            if (byte == CR) {
+                if (i + 1 < end) {
+                    if (out[i + 1] == LF) byte = LF, i++;
+                } else {
+                    int next = fgetc(stream->disk);
+                    if (next == LF)
+                        byte = LF;
+                    else if (next != EOF)
+                        ungetc(next, stream->disk);
+                }
+            }
+            out[kept++] = byte;
+        }
+        done = kept;
+    }
+    return done;
+}
+
 // Delivers `bytes` (at most what remains) from an archive stream; returns the bytes delivered.
 size_t read_member(fdb_stream* stream, uint8_t* out, size_t bytes) {
     switch (kind_of(stream)) {
@@ -148,7 +188,7 @@ size_t deliver(fdb_stream* stream, uint8_t* out, size_t bytes) {
     while (total < bytes) {
         size_t piece = bytes - total;
         if (g_progress && piece > size_t(g_threshold - g_counter)) piece = size_t(g_threshold - g_counter);
-        size_t got = on_disk(stream) ? fread(out + total, 1, piece, stream->disk)
+        size_t got = on_disk(stream) ? disk_read(stream, out + total, piece)
                                      : read_member(stream, out + total, piece);
         total += got;
         fdb_progress_add(got);
@@ -262,8 +302,21 @@ fdb_stream* fdb_fopen(const char* name, const char* mode) {
         if (*p == 'w' || *p == 'a' || *p == '+') readable = 0;
         if (*p == 'b') flags = FDB_BINARY;
     }
+    // A text-mode disk file is opened in binary (the mode's "t" becomes "b", or "b" is added):
+    // this layer turns its line ends, so that told positions are byte offsets to seek to.
+    char disk_mode[8];
+    size_t mode_length = strlen(mode);
+    if (mode_length + 2 > sizeof disk_mode) return nullptr;
+    memcpy(disk_mode, mode, mode_length + 1);
+    if (flags == FDB_TEXT) {
+        char* t = strchr(disk_mode, 't');
+        if (t)
+            *t = 'b';
+        else
+            memcpy(disk_mode + mode_length, "b", 2);
+    }
     fdb_resolved found;
-    int how = readable < 0 ? -1 : fdb_resolve(database, name, mode, readable == 1, &found);
+    int how = readable < 0 ? -1 : fdb_resolve(database, name, disk_mode, readable == 1, &found);
     if (how < 0) return nullptr;
 
     fdb_stream opened;
@@ -332,7 +385,7 @@ int32_t fdb_fread(void* buffer, int32_t element_size, int32_t count, fdb_stream*
 
 int fdb_fgetc(fdb_stream* stream) {
     if (!usable(stream)) return -1;
-    int c = on_disk(stream) ? fgetc(stream->disk) : member_getc(stream);
+    int c = on_disk(stream) ? disk_getc(stream) : member_getc(stream);
     if (c < 0) return -1;
     fdb_progress_add(1);
     return c;
@@ -357,7 +410,7 @@ int fdb_ungetc(int character, fdb_stream* stream) {
 
 char* fdb_fgets(char* buffer, int32_t capacity, fdb_stream* stream) {
     if (!usable(stream) || !buffer || capacity <= 0) return nullptr;
-    if (on_disk(stream)) return fgets(buffer, capacity, stream->disk);
+    if (on_disk(stream) && !text_mode(stream)) return fgets(buffer, capacity, stream->disk);
     int32_t stored = 0;
     while (stored < capacity - 1) {
         int c = fdb_fgetc(stream);

@@ -450,3 +450,54 @@ TEST_F(Stream, ABadChunkLeavesNothingLoadedAndAFailedSeekKeepsThePosition) {
     EXPECT_EQ(fdb_fgetc(stream), data[16383]);
     fdb_fclose(stream);
 }
+
+TEST_F(Stream, TextModeDiskPositionsRoundTripThroughSeek) {
+    // CR LF line ends, a lone CR, and more text than one stdio buffer holds.
+    std::string text;
+    for (int i = 0; text.size() < 30000; i++) text += "line " + std::to_string(i) + (i % 50 == 7 ? "\rx" : "") + "\r\n";
+    folder_.write("lines.txt", text);
+    ASSERT_NE(fdb_init(nullptr, nullptr, folder_.path().c_str()), FDB_NONE);
+    fdb_stream* stream = fdb_fopen("lines.txt", "rt");
+    ASSERT_NE(stream, nullptr);
+    std::vector<std::pair<int32_t, std::string>> lines;
+    char line[64];
+    for (int32_t told = fdb_ftell(stream); fdb_fgets(line, sizeof line, stream); told = fdb_ftell(stream))
+        lines.push_back({told, line});
+    ASSERT_GT(lines.size(), 2000u);
+    EXPECT_EQ(lines[1].second, "line 1\n");
+    EXPECT_EQ(lines[7].second, "line 7\rx\n");
+    // Every told position leads back to its line, in any order, also after other seeks.
+    std::mt19937 random(5);
+    for (int i = 0; i < 300; i++) {
+        const auto& [told, expected] = lines[random() % lines.size()];
+        ASSERT_EQ(fdb_fseek(stream, told, 0), 0);
+        ASSERT_NE(fdb_fgets(line, sizeof line, stream), nullptr);
+        ASSERT_EQ(std::string(line), expected) << told;
+        // Characters one by one: each told position gives the same character again.
+        int32_t before = fdb_ftell(stream);
+        int c = fdb_fgetc(stream);
+        ASSERT_EQ(fdb_fseek(stream, before, 0), 0);
+        ASSERT_EQ(fdb_fgetc(stream), c) << before;
+    }
+    // Block reads translate line ends too.
+    ASSERT_EQ(fdb_fseek(stream, lines[3].first, 0), 0);
+    char block[22] = {};
+    ASSERT_EQ(fdb_fread(block, 1, 21, stream), 21);
+    EXPECT_STREQ(block, "line 3\nline 4\nline 5\n");
+    EXPECT_EQ(fdb_ftell(stream), lines[6].first);
+    fdb_fclose(stream);
+
+    // Writing in text mode: each LF goes out as CR LF, and told positions count the file's bytes.
+    stream = fdb_fopen("out.txt", "wt");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(fdb_fprintf(stream, "%s\n%d\n", "one", 2), 6);
+    int32_t told = fdb_ftell(stream);
+    EXPECT_EQ(told, 8);
+    EXPECT_EQ(fdb_fputs("three\n", stream), 0);
+    EXPECT_EQ(fdb_fseek(stream, told, 0), 0);
+    EXPECT_EQ(fdb_fputc('3', stream), '3');
+    EXPECT_EQ(fdb_fclose(stream), 0);
+    std::vector<uint8_t> written(15);
+    ASSERT_EQ(fdb_read_whole("out.txt", written.data()), 0);
+    EXPECT_EQ(std::string(written.begin(), written.end()), "one\r\n2\r\n3hree\r\n");
+}
