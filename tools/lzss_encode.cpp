@@ -23,9 +23,6 @@ constexpr int LEAD = MAX_MATCH;
 constexpr size_t TAIL = 24;
 constexpr int HASH_BITS = 15;
 constexpr int HASH4_BITS = 16;
-// Candidates looked at per position; long enough chains are only met on highly repetitive
-// data, where a maximal match ends the search early anyway.
-constexpr int CHAIN_DEPTH = 512;
 constexpr uint32_t LITERAL_BITS = 9;
 constexpr uint32_t REFERENCE_BITS = 17;
 // Runs at least this long have their matches found on two threads.
@@ -83,13 +80,11 @@ inline size_t common_length(const uint8_t* a, const uint8_t* b, size_t limit) {
     return limit;
 }
 
-// Finds, for a text position, the longest earlier match no more than RING bytes back: the
-// first of the most recent CHAIN_DEPTH positions with the same 3-byte hash that reaches the
-// longest length. Two chains link earlier positions: one by the hash of their first three
-// bytes, one by the hash of their first four. Matches of four bytes or more are looked for
-// along the second, which skips the many positions that share only three bytes; each position
-// carries its number within its 3-byte hash bucket, which tells whether the first chain would
-// have reached it within CHAIN_DEPTH steps.
+// Finds, for a text position, the longest earlier match no more than RING bytes back (the most
+// recent of the longest). Two chains link earlier positions: one by the hash of their first
+// three bytes, one by the hash of their first four. Matches of four bytes or more are looked
+// for along the second, all the way back, which skips the many positions that share only three
+// bytes; only when there is none is the first chain needed, for the most recent match of three.
 //
 // Positions are inserted before they are searched. The links of the last 2 × RING positions
 // are kept, so a position's chains stay intact while up to RING later positions are inserted.
@@ -97,8 +92,7 @@ class match_finder {
 public:
     explicit match_finder(const lead_text& text)
         : text_(text.bytes.get()), size_(text.size), head3_(size_t(1) << HASH_BITS, -1),
-          count3_(size_t(1) << HASH_BITS, 0), head4_(size_t(1) << HASH4_BITS, -1), previous3_(LINKS, -1),
-          previous4_(LINKS, -1), number3_(LINKS, 0) {}
+          head4_(size_t(1) << HASH4_BITS, -1), previous3_(LINKS, -1), previous4_(LINKS, -1) {}
 
     void insert(size_t at) {
         if (at + MIN_MATCH > size_) return;
@@ -106,7 +100,6 @@ public:
         uint32_t h = hash3(at);
         previous3_[link] = head3_[h];
         head3_[h] = int32_t(at);
-        number3_[link] = count3_[h]++;
         if (at + 4 > size_) return;
         h = hash4(at);
         previous4_[link] = head4_[h];
@@ -120,7 +113,6 @@ public:
         uint64_t here_word;
         size_t limit;
         int32_t lowest; // the oldest position in reach: RING back, or the text's start
-        uint32_t number;
         int32_t candidate;
         size_t best_length;
         int32_t best;
@@ -129,8 +121,8 @@ public:
     // Call after inserting `at` and at most RING later positions.
     search start(size_t at) const {
         size_t link = at & (LINKS - 1);
-        search s = {text_ + at, 0, std::min<size_t>(MAX_MATCH, size_ - at), at > RING ? int32_t(at - RING) : 0,
-                    number3_[link], -1, MIN_MATCH - 1, -1};
+        search s = {text_ + at, 0, std::min<size_t>(MAX_MATCH, size_ - at), at > RING ? int32_t(at - RING) : 0, -1,
+                    MIN_MATCH - 1, -1};
         if (s.limit > MIN_MATCH) {
             s.here_word = load8(s.here);
             s.candidate = previous4_[link];
@@ -142,16 +134,11 @@ public:
     bool step(search& s) const {
         int32_t candidate = s.candidate;
         if (candidate < s.lowest) return false;
-        size_t link = size_t(candidate) & (LINKS - 1);
-        s.candidate = previous4_[link];
+        s.candidate = previous4_[size_t(candidate) & (LINKS - 1)];
         const uint8_t* there = text_ + candidate;
         // Most candidates differ within their first eight bytes: one comparison settles them.
         uint64_t differ = load8(there) ^ s.here_word;
         size_t length = differ ? size_t(first_difference(differ)) : 8 + common_length(there + 8, s.here + 8, 16);
-        // Fewer than three bytes: a hash collision. Three or more: the same 3-byte bucket,
-        // where older positions only lie further back along the first chain.
-        if (length < MIN_MATCH) return true;
-        if (s.number - number3_[link] > uint32_t(CHAIN_DEPTH)) return false;
         length = std::min(length, s.limit);
         if (length > s.best_length) {
             s.best_length = length;
@@ -173,7 +160,6 @@ public:
             const uint8_t* here = s.here;
             for (int32_t candidate = previous3_[size_t(here - text_) & (LINKS - 1)]; candidate >= s.lowest;
                  candidate = previous3_[size_t(candidate) & (LINKS - 1)]) {
-                if (s.number - number3_[size_t(candidate) & (LINKS - 1)] > uint32_t(CHAIN_DEPTH)) break;
                 const uint8_t* there = text_ + candidate;
                 if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
                     best_length = MIN_MATCH;
@@ -209,11 +195,9 @@ private:
     const uint8_t* text_;
     size_t size_;
     std::vector<int32_t> head3_;
-    std::vector<uint32_t> count3_; // positions inserted so far per 3-byte hash
     std::vector<int32_t> head4_;
     std::vector<int32_t> previous3_;
     std::vector<int32_t> previous4_;
-    std::vector<uint32_t> number3_; // each position's count3_ when it was inserted
 };
 
 // The matches of data bytes [from, to) (indices into the data, not the text), two positions at
