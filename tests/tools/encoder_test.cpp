@@ -11,6 +11,7 @@
 #include "db/file_db.h"
 #include "db/lzss.h"
 #include "tests/db/db_test_support.h"
+#include "tests/tools/ring_model.h"
 #include "tools/lzss_encode.h"
 
 namespace {
@@ -42,36 +43,11 @@ std::vector<std::vector<uint8_t>> samples() {
 // choice of items weighed in bytes, flag bytes included.
 size_t exhaustive_optimum(const std::vector<uint8_t>& data) {
     size_t n = data.size();
-    uint8_t ring[4096];
-    bool valid[4096];
-    for (unsigned p = 0; p < 4096; p++) {
-        ring[p] = ' ';
-        valid[p] = p < 4078;
-    }
+    ring_model ring;
     std::vector<int> longest(n, 0);
-    unsigned r = 4078;
     for (size_t i = 0; i < n; i++) {
-        for (unsigned p = 0; p < 4096; p++) {
-            if (!valid[p] || ring[p] != data[i]) continue;
-            int length = 0;
-            while (length < 18 && i + size_t(length) < n) {
-                unsigned source = (p + unsigned(length)) & 4095;
-                unsigned ahead = (source - r) & 4095;
-                uint8_t value;
-                if (ahead < unsigned(length))
-                    value = data[i + ahead];
-                else if (valid[source])
-                    value = ring[source];
-                else
-                    break;
-                if (value != data[i + size_t(length)]) break;
-                length++;
-            }
-            longest[i] = std::max(longest[i], length);
-        }
-        ring[r] = data[i];
-        valid[r] = true;
-        r = (r + 1) & 4095;
+        for (unsigned p = 0; p < 4096; p++) longest[i] = std::max(longest[i], ring.match_length(p, data, i));
+        ring.put(data[i]);
     }
     // cheapest[i][k]: the fewest bytes for data[i..] when k items of the current group of eight
     // are already out (a new group costs its flag byte).

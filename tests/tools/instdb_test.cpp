@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/db/db_test_support.h"
+#include "tests/tools/ring_model.h"
 
 namespace fs = std::filesystem;
 
@@ -51,34 +52,15 @@ protected:
 // A brute-force encoder kept apart from the tool's own: it simulates the decoder's ring for
 // every candidate position and, among equally long matches, takes the lowest position.
 std::vector<uint8_t> brute_force_pack(const std::vector<uint8_t>& data) {
-    uint8_t ring[4096];
-    bool valid[4096];
-    for (int p = 0; p < 4096; p++) {
-        ring[p] = ' ';
-        valid[p] = p < 4078;
-    }
+    ring_model ring;
     std::vector<uint8_t> out;
     size_t flag_at = 0;
     int items = 8;
-    unsigned r = 4078;
     for (size_t i = 0; i < data.size();) {
         int best = 0;
         unsigned best_position = 0;
         for (unsigned p = 0; p < 4096; p++) {
-            int length = 0;
-            while (length < 18 && i + size_t(length) < data.size()) {
-                unsigned source = (p + unsigned(length)) & 4095;
-                unsigned ahead = (source - r) & 4095;
-                uint8_t value;
-                if (ahead < unsigned(length))
-                    value = data[i + ahead]; // written earlier by this same reference
-                else if (valid[source])
-                    value = ring[source];
-                else
-                    break;
-                if (value != data[i + size_t(length)]) break;
-                length++;
-            }
+            int length = ring.match_length(p, data, i);
             if (length > best) {
                 best = length;
                 best_position = p;
@@ -98,11 +80,7 @@ std::vector<uint8_t> brute_force_pack(const std::vector<uint8_t>& data) {
             out.push_back(uint8_t((best_position >> 4 & 0xF0) | unsigned(take - 3)));
         }
         items++;
-        for (int k = 0; k < take; k++) {
-            ring[r] = data[i + size_t(k)];
-            valid[r] = true;
-            r = (r + 1) & 4095;
-        }
+        for (int k = 0; k < take; k++) ring.put(data[i + size_t(k)]);
         i += size_t(take);
     }
     return out;
