@@ -61,9 +61,15 @@ TEST_F(Heap, ReportsStompedGuardsAndGoesOn) {
 
     g_reported.clear();
     block = static_cast<uint8_t*>(guarded_alloc(10));
+    uint8_t guard_byte = block[-2];
     block[-2] = 0;
     guarded_free(block);
     EXPECT_EQ(g_reported, "Memory header stomped.\n");
+    // The damaged block was left alone; mended, it is released as usual.
+    block[-2] = guard_byte;
+    g_reported.clear();
+    guarded_free(block);
+    EXPECT_EQ(g_reported, "");
 }
 
 TEST_F(Heap, ADamagedHeaderIsReportedAndTheBlockLeftAlone) {
