@@ -21,7 +21,7 @@ constexpr int FIRST_WRITE = RING - MAX_MATCH; // ring position of the run's firs
 constexpr int LEAD = MAX_MATCH;
 // Zero bytes behind the text, so that matches can be compared eight bytes at a time.
 constexpr size_t TAIL = 24;
-constexpr int HASH_BITS = 15;
+constexpr int HASH3_BITS = 15;
 constexpr int HASH4_BITS = 16;
 constexpr uint32_t LITERAL_BITS = 9;
 constexpr uint32_t REFERENCE_BITS = 17;
@@ -91,7 +91,7 @@ inline size_t common_length(const uint8_t* a, const uint8_t* b, size_t limit) {
 class match_finder {
 public:
     explicit match_finder(const lead_text& text)
-        : text_(text.bytes.get()), size_(text.size), head3_(size_t(1) << HASH_BITS, -1),
+        : text_(text.bytes.get()), size_(text.size), head3_(size_t(1) << HASH3_BITS, -1),
           head4_(size_t(1) << HASH4_BITS, -1), previous3_(LINKS, -1), previous4_(LINKS, -1) {}
 
     void insert(size_t at) {
@@ -100,7 +100,7 @@ public:
         uint32_t h = hash3(at);
         previous3_[link] = head3_[h];
         head3_[h] = int32_t(at);
-        if (at + 4 > size_) return;
+        if (at + 4 > size_) return; // the second chain keys on four bytes
         h = hash4(at);
         previous4_[link] = head4_[h];
         head4_[h] = int32_t(at);
@@ -184,7 +184,7 @@ private:
 
     uint32_t hash3(size_t at) const {
         uint32_t key = uint32_t(text_[at]) | uint32_t(text_[at + 1]) << 8 | uint32_t(text_[at + 2]) << 16;
-        return (key * 2654435761u) >> (32 - HASH_BITS);
+        return (key * 2654435761u) >> (32 - HASH3_BITS);
     }
     uint32_t hash4(size_t at) const {
         uint32_t key = uint32_t(text_[at]) | uint32_t(text_[at + 1]) << 8 | uint32_t(text_[at + 2]) << 16 |
