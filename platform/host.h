@@ -77,6 +77,10 @@ int host_program_path(const char* argv0, char* out, size_t size);
 
 // ---- Files and folders (Windows-form paths) -------------------------------------------------
 
+// Files keep the Windows read-only attribute (on Linux: no write permission for the owner),
+// and it binds every user, the super-user included: a read-only file cannot be opened for
+// writing, replaced or deleted (HOST_ERROR_ACCESS); it can be read and moved.
+
 // Opens a file with a standard-library mode string ("rb", "wb", "rt", "wt", "r", "a+", ...).
 // Modes without "b" are text mode on every host: "\n" is written as CR LF and CR LF reads as
 // "\n" (a lone CR is kept). Text streams have no file descriptor, and their positions are raw
@@ -91,8 +95,8 @@ int host_make_directory(const char* path);
 int host_remove_directory(const char* path);
 // Deletes a file (not a folder).
 int host_delete_file(const char* path);
-// Moves a file, replacing a file of the target name; works across drives (copy, then delete).
-// On failure the source is kept.
+// Moves a file, replacing a file of the target name unless that one is read-only; works across
+// drives (copy, then delete). On failure the source is kept.
 int host_move_file(const char* from, const char* to);
 
 constexpr int HOST_PATH_NONE = 0;

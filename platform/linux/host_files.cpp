@@ -74,6 +74,13 @@ int copy_then_delete(const char* from, const char* to) {
 
 } // namespace
 
+int host_refuse_read_only(const char* native, const char* path) {
+    struct stat info;
+    if (lstat(native, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+        return host_fail(HOST_ERROR_ACCESS, "%s is read-only", path);
+    return 0;
+}
+
 int host_write_all(int descriptor, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -104,6 +111,8 @@ FILE* host_fopen(const char* path, const char* mode) {
         host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
         return nullptr;
     }
+    bool writes = mode[0] != 'r' || strchr(mode, '+');
+    if (writes && host_refuse_read_only(native, path) != 0) return nullptr;
     FILE* file = fopen(native, raw_mode);
     if (!file) {
         host_fail_errno(errno, path);
@@ -143,6 +152,7 @@ int host_delete_file(const char* path) {
     struct stat info;
     if (lstat(native, &info) == 0 && S_ISDIR(info.st_mode))
         return host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
+    if (host_refuse_read_only(native, path) != 0) return -1;
     return unlink(native) == 0 ? 0 : host_fail_errno(errno, path);
 }
 
@@ -154,6 +164,8 @@ int host_move_file(const char* from, const char* to) {
     struct stat info;
     if (lstat(source, &info) != 0) return host_fail_errno(errno, from);
     if (S_ISDIR(info.st_mode)) return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
+    // A read-only file may be moved, but not replaced.
+    if (host_refuse_read_only(target, to) != 0) return -1;
     if (rename(source, target) == 0) return 0;
     if (errno == EXDEV) return copy_then_delete(source, target);
     return host_fail_errno(errno, to);

@@ -32,6 +32,12 @@ unsigned host_drive_folders(const char* folders[26]);
 // Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.
 int host_make_folders(const char* native_path);
 
+// Windows keeps a read-only attribute that stops every user, administrators included, from
+// changing, replacing or deleting a file. Here a file without its owner's write permission is
+// read-only, for the super-user too. -1 with HOST_ERROR_ACCESS when the host file `native`
+// exists and is read-only (`path` names it in the message); 0 otherwise.
+int host_refuse_read_only(const char* native, const char* path);
+
 // Writes a whole buffer to a descriptor, retrying partial writes; 0, or -1 with errno set.
 int host_write_all(int descriptor, const void* data, size_t size);
 

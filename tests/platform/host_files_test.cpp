@@ -150,6 +150,34 @@ TEST_F(HostFiles, MovingReplacesTheTargetAndKeepsTheSourceOnFailure) {
     EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
 }
 
+TEST_F(HostFiles, ReadOnlyFilesBindEveryUserTheSuperUserToo) {
+    mkdir((drive_c + "/Game").c_str(), 0755);
+    write_file(drive_c + "/Game/config.ini", "mine");
+    write_file(drive_c + "/new.ini", "new");
+    ASSERT_EQ(chmod((drive_c + "/Game/config.ini").c_str(), 0444), 0);
+    for (const char* mode : {"wb", "w", "ab", "r+b", "a+"}) {
+        EXPECT_EQ(host_fopen("C:\\Game\\config.ini", mode), nullptr) << mode;
+        EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS) << mode;
+    }
+    EXPECT_EQ(host_delete_file("C:\\Game\\config.ini"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+    EXPECT_EQ(host_move_file("C:\\new.ini", "C:\\Game\\config.ini"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+    EXPECT_EQ(read_file(drive_c + "/Game/config.ini"), "mine");
+    EXPECT_TRUE(exists(drive_c + "/new.ini"));
+    host_shortcut link = {"C:\\new.ini", nullptr, nullptr, nullptr, 0, 0};
+    EXPECT_EQ(host_create_shortcut("C:\\Game\\config.ini", &link), -1);
+    EXPECT_EQ(read_file(drive_c + "/Game/config.ini"), "mine");
+
+    // Reading and moving it elsewhere stay allowed, as on Windows.
+    FILE* file = host_fopen("C:\\Game\\config.ini", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(read_stream(file), "mine");
+    fclose(file);
+    EXPECT_EQ(host_move_file("C:\\Game\\config.ini", "C:\\config.ini"), 0);
+    EXPECT_EQ(read_file(drive_c + "/config.ini"), "mine");
+}
+
 TEST_F(HostFiles, MovingAcrossFileSystemsCopies) {
     // /dev/shm is a memory file system on most hosts; skip where it shares the temp folder's.
     struct stat shm, tmp;
