@@ -20,7 +20,6 @@ namespace {
 constexpr int LINE_SIZE = 260;
 
 unsigned char g_block[TRANSFER_BLOCK_SIZE];
-char g_in_buffer[256 * 1024];
 char g_out_buffer[256 * 1024];
 uint64_t g_written = 0;
 double g_shown_fraction = 0;
@@ -66,6 +65,9 @@ const char* quoted_name(const char* text, char* out) {
 
 enum class copy_result { done, cancelled };
 
+// How long one read of a source may wait before the user is asked about a cancel again.
+constexpr int SOURCE_WAIT_MS = 100;
+
 // Asks whether to cancel after Escape; true when the user said yes.
 bool user_cancels() {
     const install_ui* ui = install_ui_current();
@@ -77,46 +79,77 @@ bool user_cancels() {
     return false;
 }
 
+// Reads the next block of a source. A source that keeps the copy waiting (a pipe, a slow
+// drive) is asked again after every look at the input, so a cancel is never held up. The
+// count, 0 at the end, -1 when reading failed; `cancelled` is set when the user cancelled.
+long read_block(host_source* in, bool* cancelled) {
+    for (;;) {
+        long got = host_source_read(in, g_block, sizeof g_block, SOURCE_WAIT_MS);
+        if (got >= 0 || host_last_error() != HOST_ERROR_TIMEOUT) return got;
+        if (user_cancels()) {
+            *cancelled = true;
+            return -1;
+        }
+    }
+}
+
+// Copies one file. Sources are files of the installation medium below the installer's folder;
+// one that cannot be read leaves no destination behind, and neither does a copy that fails
+// or is cancelled half-way. Only a complete copy is logged.
 copy_result copy_file(const char* line_text, const char* source, const char* path,
                       fdb_stream* list) {
-    FILE* in = host_fopen(source, "rb");
-    FILE* out = host_fopen(path, "wb");
-    // The copy moves 8192-byte blocks; larger stream buffers let the system read and write
-    // many of them at once.
-    if (in) setvbuf(in, g_in_buffer, _IOFBF, sizeof g_in_buffer);
-    if (out) setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
-    if (!out) {
-        setup_message_key("ErrOpenWriteFile", "s", path);
-        if (in) fclose(in);
+    host_source* in = stays_below(source) ? host_source_open(source) : nullptr;
+    if (!in) {
+        setup_message_key("ErrReadFile", "s", line_text);
         return copy_result::done;
     }
+    FILE* out = host_fopen(path, "wb");
+    if (!out) {
+        setup_message_key("ErrOpenWriteFile", "s", path);
+        host_source_close(in);
+        return copy_result::done;
+    }
+    // The copy moves 8192-byte blocks; a larger stream buffer lets the system write many of
+    // them at once.
+    setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
     uint32_t type_size = install_types[current_install_type].size;
-    size_t got = in ? fread(g_block, 1, sizeof g_block, in) : 0;
+    bool cancelled = false, failed = false;
+    long got = read_block(in, &cancelled);
     while (got > 0) {
         if (user_cancels()) {
-            fclose(in);
-            fclose(out);
+            cancelled = true;
+            break;
+        }
+        if (fwrite(g_block, 1, size_t(got), out) != size_t(got)) {
+            setup_message_key("ErrWriteFile", "is", errno, path);
+            failed = true;
+            break;
+        }
+        g_written += uint64_t(got);
+        progress_update(g_written, type_size);
+        got = read_block(in, &cancelled);
+    }
+    if (got < 0 && !cancelled && !failed) {
+        setup_message_key("ErrReadFile", "s", line_text);
+        failed = true;
+    }
+    host_source_close(in);
+    // A destination that cannot be flushed is as bad as a failed write.
+    if (fclose(out) != 0 && !failed && !cancelled) {
+        setup_message_key("ErrWriteFile", "is", errno, path);
+        failed = true;
+    }
+    if (cancelled || failed) {
+        host_delete_file(path);
+        if (cancelled) {
             progress_end();
             fdb_fclose(list);
-            host_delete_file(path);
             screen_status = SCREEN_QUIT;
             return copy_result::cancelled;
         }
-        if (fwrite(g_block, 1, got, out) != got) {
-            setup_message_key("ErrWriteFile", "is", errno, path);
-            fclose(in);
-            fclose(out);
-            return copy_result::done;
-        }
-        g_written += got;
-        progress_update(g_written, type_size);
-        got = fread(g_block, 1, sizeof g_block, in);
+        return copy_result::done;
     }
-    if (!in || ferror(in)) setup_message_key("ErrReadFile", "s", line_text);
     install_log_line("Copied %s", path);
-    // A destination that cannot be flushed is as bad as a failed write.
-    if (fclose(out) != 0) setup_message_key("ErrWriteFile", "is", errno, path);
-    if (in) fclose(in);
     return copy_result::done;
 }
 

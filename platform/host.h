@@ -40,6 +40,7 @@ constexpr int HOST_ERROR_NOT_EMPTY = 145;       // folder not empty, registry ke
 constexpr int HOST_ERROR_EXISTS = 183;
 constexpr int HOST_ERROR_BAD_EXE = 193;         // not a program this host can start
 constexpr int HOST_ERROR_TOO_LONG = 206;        // longer than HOST_PATH_MAX - 1 characters
+constexpr int HOST_ERROR_TIMEOUT = 1460;        // nothing arrived in the time given
 constexpr int HOST_ERROR_DIRECTORY = 267;       // a file named where a folder is needed
 constexpr int HOST_ERROR_BAD_REGISTRY = 1009;   // registry file damaged or in a foreign format
 
@@ -102,7 +103,9 @@ int host_move_file(const char* from, const char* to);
 constexpr int HOST_PATH_NONE = 0;
 constexpr int HOST_PATH_FILE = 1;
 constexpr int HOST_PATH_FOLDER = 2;
-// HOST_PATH_FOLDER, HOST_PATH_FILE, or HOST_PATH_NONE for a missing or invalid path.
+constexpr int HOST_PATH_OTHER = 3;  // a device, a pipe or a socket: not a file to keep
+// HOST_PATH_FOLDER, HOST_PATH_FILE (a regular file), HOST_PATH_OTHER, or HOST_PATH_NONE for a
+// missing or invalid path.
 int host_path_type(const char* path);
 
 // The current folder in Windows form; -1 when it does not fit `size` bytes or lies outside
@@ -115,6 +118,22 @@ int host_set_cwd(const char* path);
 // and "..", with the entry's name and whether it is a folder.
 typedef void (*host_dir_visit_fn)(const char* name, bool is_folder, void* user);
 int host_list_directory(const char* path, host_dir_visit_fn visit, void* user);
+
+// ---- Reading the installation medium -------------------------------------------------------
+
+// A file read in a way that never holds the caller for long: opening never waits (a pipe
+// without a writer opens at once), and a read waits at most the time it is given, so that a
+// slow source (a pipe, a network or optical drive) cannot keep the installer from noticing a
+// cancel between reads.
+struct host_source;
+// Opens a file for reading. Folders, devices and sockets are refused (HOST_ERROR_ACCESS);
+// pipes are read like files. Null on failure.
+host_source* host_source_open(const char* path);
+// Reads up to `size` bytes, waiting at most `timeout_ms` milliseconds for the first of them.
+// Returns the count, 0 at the end of the file, or -1: HOST_ERROR_TIMEOUT when nothing arrived
+// in time (read again), another reason when reading failed.
+long host_source_read(host_source* source, void* buffer, size_t size, int timeout_ms);
+void host_source_close(host_source* source);
 
 // ---- Drives ---------------------------------------------------------------------------------
 

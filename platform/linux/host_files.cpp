@@ -176,7 +176,8 @@ int host_path_type(const char* path) {
     struct stat info;
     if (host_from_windows_path(path, native, sizeof native) != 0 || stat(native, &info) != 0)
         return HOST_PATH_NONE;
-    return S_ISDIR(info.st_mode) ? HOST_PATH_FOLDER : HOST_PATH_FILE;
+    if (S_ISDIR(info.st_mode)) return HOST_PATH_FOLDER;
+    return S_ISREG(info.st_mode) ? HOST_PATH_FILE : HOST_PATH_OTHER;
 }
 
 namespace {

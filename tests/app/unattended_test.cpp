@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -83,6 +84,37 @@ struct Medium {
         return files;
     }
 };
+
+// Starts the unattended installer of a medium without waiting; its messages are dropped.
+pid_t start_setup(const Medium& m, std::vector<std::string> options = {}) {
+    std::string setup = m.medium + "/setup";
+    std::string root_env = "SETUP_ROOT=" + m.root;
+    std::vector<char*> argv = {setup.data(), const_cast<char*>("/silent")};
+    for (std::string& option : options) argv.push_back(option.data());
+    argv.push_back(nullptr);
+    char* envp[] = {root_env.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    if (posix_spawn(&child, setup.c_str(), &actions, nullptr, argv.data(), envp) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// The exit status of a started program, or -1 when it did not end by itself within `seconds`
+// (it is killed then).
+int wait_for_exit(pid_t child, int seconds) {
+    int status = 0;
+    for (int i = 0; i < seconds * 100; i++) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
 
 TEST(Unattended, InstallThenUninstallRestoresTheMachine) {
     Medium m("Courier");
@@ -170,34 +202,38 @@ TEST(Unattended, AnInterruptRollsEverythingBack) {
     ASSERT_EQ(m.uninstall("-l").status, 0);
     auto before = m.snapshot();
 
-    std::string setup = m.medium + "/setup";
-    std::string root_env = "SETUP_ROOT=" + m.root;
-    char* argv[] = {setup.data(), const_cast<char*>("/silent"), nullptr};
-    char* envp[] = {root_env.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child;
-    ASSERT_EQ(posix_spawn(&child, setup.c_str(), &actions, nullptr, argv, envp), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t child = start_setup(m);
+    ASSERT_GT(child, 0);
 
     int writer = open(pipe.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     std::string block(8192, 'p');
     ASSERT_EQ(write(writer, block.data(), block.size()), ssize_t(block.size()));
     std::string copied = m.c("GAMES/Courier/data/stream.dat");
-    for (int i = 0; i < 500 && !(fs::exists(copied) && fs::file_size(copied) >= 8192); i++)
+    for (int i = 0; i < 500 && !fs::exists(copied); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(copied));
     kill(child, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(write(writer, block.data(), block.size()), ssize_t(block.size()));
+    EXPECT_EQ(wait_for_exit(child, 30), 5);
     close(writer);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
     EXPECT_EQ(m.snapshot(), before);
+}
+
+TEST(Unattended, SignalsStopAnInstallationWaitingForASource) {
+    // A pipe that no program ever writes to.
+    Medium m("Courier", "s=100000\r\nd=data\r\nf=files\\stream.dat data\\stream.dat\r\n");
+    ASSERT_EQ(mkfifo((m.medium + "/files/stream.dat").c_str(), 0600), 0);
+    ASSERT_EQ(m.uninstall("-l").status, 0);
+    auto before = m.snapshot();
+    for (int signal : {SIGINT, SIGTERM}) {
+        pid_t child = start_setup(m);
+        ASSERT_GT(child, 0);
+        for (int i = 0; i < 500 && !fs::exists(m.c("GAMES/Courier/data")); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(child, signal);
+        EXPECT_EQ(wait_for_exit(child, 10), 5) << signal;
+        EXPECT_EQ(m.snapshot(), before) << signal;
+    }
 }
 
 } // namespace
