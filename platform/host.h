@@ -43,6 +43,7 @@ constexpr int HOST_ERROR_TOO_LONG = 206;        // longer than HOST_PATH_MAX - 1
 constexpr int HOST_ERROR_TIMEOUT = 1460;        // nothing arrived in the time given
 constexpr int HOST_ERROR_DIRECTORY = 267;       // a file named where a folder is needed
 constexpr int HOST_ERROR_BAD_REGISTRY = 1009;   // registry file damaged or in a foreign format
+constexpr int HOST_ERROR_CANCELLED = 1223;      // a wait given up because of an interrupt
 
 // The reason of the most recent failure of any host_ call (successful calls leave it alone).
 int host_last_error();
@@ -220,8 +221,14 @@ void host_message_box(const char* caption, const char* text);
 
 // Calls `handler` when the user interrupts the program (Ctrl+C, SIGINT, SIGTERM) instead of
 // ending it; null restores the default. The handler runs in signal context: it may only set a
-// flag.
+// flag. Setting a handler clears a pending interrupt.
 void host_on_interrupt(void (*handler)());
+// 1 while an interrupt that reached the handler is pending. Waits of the host layer that could
+// last (for the registry's lock) give up with HOST_ERROR_CANCELLED then, so that an interrupt
+// is never held up by another program.
+int host_interrupt_pending();
+// Forgets a pending interrupt, so that the work that answers it (a roll-back) may wait again.
+void host_interrupt_clear();
 
 #include "platform/host_registry.h"
 #include "platform/host_shortcut.h"
