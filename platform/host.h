@@ -145,7 +145,9 @@ int host_drive_free_space(char letter, uint64_t* bytes);
 // Test hook: reports `bytes` as the free space of an existing drive from now on; a negative
 // figure removes the override. The environment variable SETUP_FREE_SPACE does the same for
 // whole programs, e.g. "C=150000000,D=0" (letters either case, figures in bytes); overrides
-// set here win over it.
+// set here win over it. Files opened with host_fopen for writing to such a drive use the
+// figure up, and a write that no longer fits fails as on a full disk (errno ENOSPC): a full
+// file system for tests that cannot mount a small one.
 int host_set_free_space_override(char letter, int64_t bytes);
 
 // ---- Programs -------------------------------------------------------------------------------

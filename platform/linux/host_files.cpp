@@ -118,6 +118,16 @@ FILE* host_fopen(const char* path, const char* mode) {
         host_fail_errno(errno, path);
         return nullptr;
     }
+    char full[HOST_PATH_MAX];
+    if (writes && host_full_path(path, full, sizeof full) == 0 && host_free_space_limited(full[0])) {
+        FILE* counted = host_limited_stream(file, full[0], raw_mode);
+        if (!counted) {
+            fclose(file);
+            host_fail(HOST_ERROR_NO_MEMORY, "no stream for %s", path);
+            return nullptr;
+        }
+        file = counted;
+    }
     if (binary) return file;
     FILE* text = host_text_stream(file, text_mode);
     if (!text) {

@@ -29,6 +29,16 @@ int host_drive_folder(char letter, char* out, size_t size);
 // root cannot be made).
 unsigned host_drive_folders(const char* folders[26]);
 
+// Whether a free-space figure (a test hook) stands in for the drive's own. Streams written to
+// such a drive count their bytes against it and fail with "disk full" when it is used up.
+bool host_free_space_limited(char letter);
+// Counts `bytes` about to be written to the drive: 0, or -1 when they do not fit the figure.
+int host_free_space_take(char letter, size_t bytes);
+// Wraps a stream opened for writing to drive `letter` so that its writes count against the
+// drive's free-space figure. Takes ownership of `raw` on success; null (raw untouched) on
+// failure.
+FILE* host_limited_stream(FILE* raw, char letter, const char* mode);
+
 // Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.
 int host_make_folders(const char* native_path);
 
