@@ -101,6 +101,10 @@ int host_delete_file(const char* path);
 // drives (copy, then delete). On failure the source is kept.
 int host_move_file(const char* from, const char* to);
 
+// Lets the host start the file as a program. Windows starts any ".exe"; on Linux the file
+// gets the run permission wherever it has the read permission.
+int host_mark_executable(const char* path);
+
 constexpr int HOST_PATH_NONE = 0;
 constexpr int HOST_PATH_FILE = 1;
 constexpr int HOST_PATH_FOLDER = 2;

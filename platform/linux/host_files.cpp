@@ -181,6 +181,17 @@ int host_move_file(const char* from, const char* to) {
     return host_fail_errno(errno, to);
 }
 
+int host_mark_executable(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0) return -1;
+    struct stat info;
+    if (stat(native, &info) != 0) return host_fail_errno(errno, path);
+    if (!S_ISREG(info.st_mode)) return host_fail(HOST_ERROR_ACCESS, "%s is not a file", path);
+    mode_t mode = info.st_mode & 07777;
+    mode |= (mode & 0444) >> 2;  // r-- becomes r-x for owner, group and others alike
+    return chmod(native, mode) == 0 ? 0 : host_fail_errno(errno, path);
+}
+
 int host_path_type(const char* path) {
     char native[NATIVE_PATH_MAX];
     struct stat info;

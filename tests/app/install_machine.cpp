@@ -2,6 +2,7 @@
 #include "tests/app/install_machine.h"
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 RecordingUi g_recording;
@@ -14,13 +15,15 @@ int ask_yes_no(int, int, uint32_t, const char* text) {
     return g_recording.answer_yes;
 }
 int poll_input() {
-    return ++g_recording.polls == g_recording.escape_at_poll ? KEY_ESCAPE : -1;
+    int poll = ++g_recording.polls;
+    if (g_recording.at_poll) g_recording.at_poll(poll);
+    return poll == g_recording.escape_at_poll ? KEY_ESCAPE : -1;
 }
 bool g_hidden = false;
 int pointer_hidden() { return g_hidden; }
 void pointer_show() { g_hidden = false; }
 void pointer_hide() { g_hidden = true; }
-int progress_create(const char*, const char*) { return 1; }
+int progress_create(const char*, const char*) { return g_recording.progress_fails ? 0 : 1; }
 void progress_set(double, double target) {
     g_recording.progress_updates++;
     g_recording.last_fraction = target;
@@ -109,4 +112,19 @@ std::vector<std::string> InstallMachine::lines_of(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::map<std::string, std::string> InstallMachine::snapshot() const {
+    std::map<std::string, std::string> files;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string name = std::filesystem::relative(entry.path(), root).string();
+        if (name == "registry.lock" || name.rfind("locks", 0) == 0) continue;
+        if (entry.is_directory()) {
+            files[name + "/"] = "";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return files;
 }

@@ -213,6 +213,31 @@ TEST_F(Transfer, ASourceThatNeverDeliversDoesNotHoldUpACancel) {
     EXPECT_FALSE(fs::exists(c("GAMES")));
 }
 
+TEST_F(Transfer, LinesAreTakenWholeOrReportedNeverCutOrRunTogether) {
+    medium_file("files/s.txt", "s");
+    // Exactly 259 characters: what the line buffer holds.
+    std::string longest = "f=files\\s.txt deep\\" + std::string(240, 'y');
+    ASSERT_EQ(longest.size(), 259u);
+    std::string nul("f=files\\s.txt a\0b.txt", 21);
+    medium_file("small.lst", "d=deep\r\n" + longest + "\r\n" + nul + "\r\nf=files\\s.txt after-nul.txt\r\n" +
+                             "f=files\\s.txt " + std::string(300, 'z') + "\r\nf=files\\s.txt last.txt\r\n");
+    load(SETTINGS);
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/deep/" + std::string(240, 'y'))));
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/after-nul.txt")));
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/last.txt")));
+    EXPECT_FALSE(fs::exists(c("GAMES/TEST/a")));
+    auto shown = [&](const std::string& text) {
+        return std::find(g_recording.messages.begin(), g_recording.messages.end(), text) !=
+               g_recording.messages.end();
+    };
+    EXPECT_TRUE(shown("cannot read f=files\\s.txt a"));
+    EXPECT_TRUE(shown("cannot read f=files\\s.txt " + std::string(245, 'z')));
+    EXPECT_EQ(std::count_if(g_recording.messages.begin(), g_recording.messages.end(),
+                            [](const std::string& m) { return m.rfind("cannot read", 0) == 0; }),
+              2);
+}
+
 TEST_F(Transfer, MissingFileListIsReportedAndInstallationGoesOn) {
     medium_file("small.lst", "s=1\r\n");
     load(SETTINGS);
