@@ -114,6 +114,9 @@ int install_scope_init(install_scope* scope, const char* destination, const char
         host_full_path(programs, scope->programs, sizeof scope->programs) == 0 &&
         strlen(scope->programs) > 3)
         return 1;
+    int error = host_last_error();
+    scope->registry_unreadable = error != HOST_ERROR_NOT_FOUND && error != HOST_ERROR_INVALID_NAME &&
+                                 error != HOST_ERROR_TOO_LONG && error != HOST_ERROR_NOT_SUPPORTED;
     scope->programs[0] = 0;
     return 1;
 }
@@ -130,13 +133,16 @@ scope_verdict scope_of_folder(const install_scope* scope, const char* path, char
     if (scope_path_within(full, scope->destination)) return SCOPE_OURS;
     // A folder on the way to the destination, made for it; never a drive's root.
     if (strlen(full) > 3 && scope_path_within(scope->destination, full)) return SCOPE_OURS;
+    if (scope->registry_unreadable) return SCOPE_UNKNOWN;
     bool in_programs = scope->programs[0] && scope_path_within(full, scope->programs) &&
                        strlen(full) > strlen(scope->programs);
     return in_programs ? SCOPE_OURS : SCOPE_OUTSIDE;
 }
 
 scope_verdict scope_of_shortcut(const install_scope* scope, const char* path, char* full) {
-    if (!full_form(path, full) || !scope->destination[0] || !scope->programs[0] ||
+    bool known = full_form(path, full) && scope->destination[0];
+    if (known && scope->registry_unreadable) return SCOPE_UNKNOWN;
+    if (!known || !scope->programs[0] ||
         !scope_path_within(full, scope->programs) || strlen(full) <= strlen(scope->programs))
         return SCOPE_OUTSIDE;
     int type = host_path_type(full);

@@ -10,7 +10,8 @@
 struct install_scope {
     char destination[HOST_PATH_MAX];  // full Windows form; never a drive's root folder
     char log_path[HOST_PATH_MAX];     // full form of the log that the uninstall entry names
-    char programs[HOST_PATH_MAX];     // full form of the Programs folder, "" when unknown
+    char programs[HOST_PATH_MAX];     // full form of the Programs folder, "" when there is none
+    bool registry_unreadable;         // the Programs folder could not be looked up
 };
 
 enum scope_verdict {

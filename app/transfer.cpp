@@ -130,8 +130,7 @@ void discard(const char* path, const char* aside) {
 
 // Copies one file. Sources are files of the installation medium below the installer's folder;
 // one that cannot be read leaves no destination behind, and neither does a copy that fails or
-// is cancelled half-way: a file it replaced is back in its place then. Only a complete copy is
-// logged.
+// is cancelled half-way: a file it replaced is back in its place then.
 copy_result copy_file(const char* line_text, const char* source, const char* path,
                       fdb_stream* list) {
     host_source* in = path_stays_below(source) ? host_source_open(source) : nullptr;
@@ -142,7 +141,12 @@ copy_result copy_file(const char* line_text, const char* source, const char* pat
     char aside[SETUP_PATH_SIZE] = "";
     int existing = host_path_type(path);
     FILE* out = nullptr;
-    if (existing == HOST_PATH_NONE || (existing == HOST_PATH_FILE && keep_aside(path, aside)))
+    // A new file is logged before it is made, so that a roll-back finds even the part of it
+    // that a killed run left (a copy that fails later is removed, and the entry names nothing).
+    // A file that replaces another is logged once complete: until then its "Replaced" entry
+    // puts the other one back over whatever is there.
+    if (existing == HOST_PATH_NONE ? install_log_line("Copied %s", path) >= 0
+                                   : existing == HOST_PATH_FILE && keep_aside(path, aside))
         out = host_fopen(path, "wb");
     if (!out) {
         if (aside[0]) host_move_file(aside, path);
@@ -184,8 +188,8 @@ copy_result copy_file(const char* line_text, const char* source, const char* pat
         setup_message_key("ErrWriteFile", "is", errno, path);
         failed = true;
     }
-    // A copy the log cannot record could never be rolled back or uninstalled.
-    if (!cancelled && !failed && install_log_line("Copied %s", path) < 0) {
+    // A replacing copy the log cannot record could never be rolled back or uninstalled.
+    if (!cancelled && !failed && aside[0] && install_log_line("Copied %s", path) < 0) {
         setup_message_key("ErrWriteFile", "is", ENOSPC, install_log_location());
         failed = true;
     }
