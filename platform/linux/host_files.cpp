@@ -81,6 +81,18 @@ int host_refuse_read_only(const char* native, const char* path) {
     return 0;
 }
 
+size_t host_read_all(int descriptor, void* data, size_t size) {
+    char* bytes = static_cast<char*>(data);
+    size_t used = 0;
+    while (used < size) {
+        ssize_t count = read(descriptor, bytes + used, size - used);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        used += size_t(count);
+    }
+    return used;
+}
+
 int host_write_all(int descriptor, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

@@ -48,6 +48,10 @@ int host_make_folders(const char* native_path);
 // exists and is read-only (`path` names it in the message); 0 otherwise.
 int host_refuse_read_only(const char* native, const char* path);
 
+// Reads up to `size` bytes from a descriptor, retrying short and interrupted reads; returns how
+// many arrived before the end of the file or a failure (errno then set).
+size_t host_read_all(int descriptor, void* data, size_t size);
+
 // Writes a whole buffer to a descriptor, retrying partial writes; 0, or -1 with errno set.
 int host_write_all(int descriptor, const void* data, size_t size);
 

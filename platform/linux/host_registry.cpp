@@ -65,13 +65,8 @@ int read_registry(session* s) {
     }
     size_t size = size_t(info.st_size);
     char* text = static_cast<char*>(malloc(size ? size : 1));
-    size_t used = 0;
-    while (text && used < size) {
-        ssize_t count = read(descriptor, text + used, size - used);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        used += size_t(count);
-    }
+    errno = 0;
+    size_t used = text ? host_read_all(descriptor, text, size) : 0;
     int error = errno;
     close(descriptor);
     if (!text) return host_fail(HOST_ERROR_NO_MEMORY, "no memory to read %s", s->path);

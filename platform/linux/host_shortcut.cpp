@@ -113,13 +113,7 @@ int host_read_shortcut_target(const char* link_path, char* out, size_t size) {
     }
     size_t length = size_t(info.st_size);
     uint8_t* bytes = static_cast<uint8_t*>(malloc(length ? length : 1));
-    size_t used = 0;
-    while (bytes && used < length) {
-        ssize_t count = read(descriptor, bytes + used, length - used);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        used += size_t(count);
-    }
+    size_t used = bytes ? host_read_all(descriptor, bytes, length) : 0;
     close(descriptor);
     char target[HOST_PATH_MAX];
     int result = bytes && shell_link_read_target(bytes, used, target, sizeof target) == 0 ? 0 : -1;

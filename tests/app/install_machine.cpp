@@ -2,8 +2,9 @@
 #include "tests/app/install_machine.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "tests/support/machine_snapshot.h"
 
 RecordingUi g_recording;
 
@@ -114,17 +115,4 @@ std::vector<std::string> InstallMachine::lines_of(const std::string& text) {
     return lines;
 }
 
-std::map<std::string, std::string> InstallMachine::snapshot() const {
-    std::map<std::string, std::string> files;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        std::string name = std::filesystem::relative(entry.path(), root).string();
-        if (name == "registry.lock" || name.rfind("locks", 0) == 0) continue;
-        if (entry.is_directory()) {
-            files[name + "/"] = "";
-        } else {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return files;
-}
+std::map<std::string, std::string> InstallMachine::snapshot() const { return machine_snapshot(root); }

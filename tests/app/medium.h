@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/machine_snapshot.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,22 +69,8 @@ struct Medium {
     }
     std::string c(const std::string& path) const { return root + "/drives/c/" + path; }
 
-    // Every file below the system root with its contents, the registry among them. The lock
-    // files carry nothing.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> files;
-        for (auto& entry : fs::recursive_directory_iterator(root)) {
-            std::string name = fs::relative(entry.path(), root).string();
-            if (name == "registry.lock" || name.rfind("locks", 0) == 0) continue;
-            if (entry.is_directory()) {
-                files[name + "/"] = "";
-            } else {
-                std::ifstream in(entry.path(), std::ios::binary);
-                files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-            }
-        }
-        return files;
-    }
+    // Every file and folder below the system root with its contents.
+    std::map<std::string, std::string> snapshot() const { return machine_snapshot(root); }
 };
 
 // Starts the unattended installer of a medium without waiting; its messages are dropped.

@@ -15,6 +15,7 @@
 #include "app/installation.h"
 #include "app/transfer.h"
 #include "tests/app/install_machine.h"
+#include "tests/support/machine_snapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -92,15 +93,7 @@ TEST_F(RollBack, ACancelAtAnyStageRemovesEverythingThatStageAndTheOnesBeforeMade
         g_recording.escape_at_poll = poll;
         EXPECT_EQ(install(), SCREEN_QUIT) << poll;
         EXPECT_EQ(installation_items_left(), 0) << poll;
-        auto after = snapshot();
-        // The uninstaller's copy is shared by every product and not logged: it stays.
-        after.erase("drives/c/WINDOWS/qvuninst.exe");
-        if (before.count("registry.reg") == 0 && after.count("registry.reg")) {
-            EXPECT_EQ(after["registry.reg"].find("Lantern"), std::string::npos) << poll;
-            EXPECT_EQ(after["registry.reg"].find("Roll Back"), std::string::npos) << poll;
-            after.erase("registry.reg");
-        }
-        EXPECT_EQ(after, before) << poll;
+        expect_machine_restored(snapshot(), before, {"Lantern", "Roll Back"}, std::to_string(poll));
     }
 }
 

@@ -43,15 +43,10 @@ TEST(Unattended, InstallThenUninstallRestoresTheMachine) {
 
     ProgramResult removed = m.uninstall("-y '-fC:\\GAMES\\Courier\\uninst.log'");
     EXPECT_EQ(removed.status, 0) << removed.output;
-    auto after = m.snapshot();
-    after.erase("drives/c/WINDOWS/qvuninst.exe"); // the uninstaller stays for other products
     // A fresh machine's registry is only written at its first change; what is left of it now
     // is the fresh registry again.
     ASSERT_EQ(before.count("registry.reg"), 0u);
-    EXPECT_EQ(after["registry.reg"].find("Courier"), std::string::npos);
-    EXPECT_EQ(after["registry.reg"].find("Lantern"), std::string::npos);
-    after.erase("registry.reg");
-    EXPECT_EQ(after, before);
+    expect_machine_restored(m.snapshot(), before, {"Courier", "Lantern"});
 }
 
 TEST(Unattended, FilesAddedLaterSurviveTheUninstall) {
@@ -187,11 +182,7 @@ TEST(Unattended, ARunKilledHalfWayIsRolledBackByTheNext) {
     EXPECT_FALSE(fs::exists(m.c("FIRST")));
     EXPECT_TRUE(fs::exists(m.c("SECOND/data/stream.dat")));
     EXPECT_EQ(m.uninstall("-y '-fC:\\SECOND\\uninst.log'").status, 0);
-    auto after = m.snapshot();
-    after.erase("drives/c/WINDOWS/qvuninst.exe");
-    EXPECT_EQ(after["registry.reg"].find("Courier"), std::string::npos);
-    after.erase("registry.reg");
-    EXPECT_EQ(after, before);
+    expect_machine_restored(m.snapshot(), before, {"Courier", "Lantern"});
 }
 
 TEST(Unattended, AnInterruptWhileTheRegistryIsLockedRollsBack) {
