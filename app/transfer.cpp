@@ -100,24 +100,30 @@ int split_names(const char* text, char* source, char* destination, bool report) 
 
 // Moves a file that the copy is about to replace aside, into a free name of its folder, and
 // logs where it went, so that a roll-back can put it back. A read-only file is not replaced
-// (Windows would not let the copy open it). False when the file has to stay as it is.
+// (Windows would not let the copy open it). Writes the place into `aside` (SETUP_PATH_SIZE
+// bytes, "" when nothing was moved); false when the file has to stay as it is.
 bool keep_aside(const char* path, char* aside) {
+    aside[0] = 0;
     FILE* probe = host_fopen(path, "r+b");
     if (!probe) return false;
     fclose(probe);
     const char* slash = strrchr(path, '\\');
     if (!slash) return false;
     int folder = int(slash - path);
+    char place[SETUP_PATH_SIZE];
     for (int n = 1; n <= KEPT_NAMES; n++) {
         char name[16];
         snprintf(name, sizeof name, "~setup%d.tmp", n);
-        if (snprintf(aside, SETUP_PATH_SIZE, "%.*s\\%s", folder, path, name) >= SETUP_PATH_SIZE)
+        if (snprintf(place, sizeof place, "%.*s\\%s", folder, path, name) >= int(sizeof place))
             return false;
-        if (host_path_type(aside) != HOST_PATH_NONE) continue;
-        if (host_move_file(path, aside) != 0) return false;
-        if (install_log_line("Replaced %s|%s", path, name) >= 0) return true;
-        host_move_file(aside, path);
-        return false;
+        if (host_path_type(place) != HOST_PATH_NONE) continue;
+        if (host_move_file(path, place) != 0) return false;
+        if (install_log_line("Replaced %s|%s", path, name) < 0) {
+            host_move_file(place, path);
+            return false;
+        }
+        memcpy(aside, place, sizeof place);
+        return true;
     }
     return false;
 }

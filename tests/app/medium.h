@@ -105,6 +105,14 @@ inline int wait_for_exit(pid_t child, int seconds) {
 }
 
 
+// Waits until a program has made the file (or folder) `path`: a minute at most, for programs
+// built with the sanitizers on a busy machine.
+inline bool wait_for_file(const std::string& path) {
+    for (int i = 0; i < 6000 && !fs::exists(path); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(path);
+}
+
 // The contents of a file below the medium's system root, "" when there is none.
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

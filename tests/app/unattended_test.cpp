@@ -113,11 +113,10 @@ TEST(Unattended, AnInterruptRollsEverythingBack) {
     std::string block(8192, 'p');
     ASSERT_EQ(write(writer, block.data(), block.size()), ssize_t(block.size()));
     std::string copied = m.c("GAMES/Courier/data/stream.dat");
-    for (int i = 0; i < 500 && !fs::exists(copied); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_for_file(copied);
     ASSERT_TRUE(fs::exists(copied));
     kill(child, SIGINT);
-    EXPECT_EQ(wait_for_exit(child, 30), 5);
+    EXPECT_EQ(wait_for_exit(child, 60), 5);
     close(writer);
     EXPECT_EQ(m.snapshot(), before);
 }
@@ -131,10 +130,9 @@ TEST(Unattended, SignalsStopAnInstallationWaitingForASource) {
     for (int signal : {SIGINT, SIGTERM}) {
         pid_t child = start_setup(m);
         ASSERT_GT(child, 0);
-        for (int i = 0; i < 500 && !fs::exists(m.c("GAMES/Courier/data")); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wait_for_file(m.c("GAMES/Courier/data"));
         kill(child, signal);
-        EXPECT_EQ(wait_for_exit(child, 10), 5) << signal;
+        EXPECT_EQ(wait_for_exit(child, 60), 5) << signal;
         EXPECT_EQ(m.snapshot(), before) << signal;
     }
 }
@@ -164,8 +162,7 @@ TEST(Unattended, ARunKilledHalfWayIsRolledBackByTheNext) {
     auto before = m.snapshot();
     pid_t child = start_setup(m, {"/dir=C:\\FIRST"});
     ASSERT_GT(child, 0);
-    for (int i = 0; i < 500 && !fs::exists(m.c("FIRST/data/stream.dat")); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_for_file(m.c("FIRST/data/stream.dat"));
     ASSERT_TRUE(fs::exists(m.c("FIRST/game.exe")));
     kill(child, SIGKILL);
     EXPECT_EQ(wait_for_exit(child, 10), -1);
@@ -195,13 +192,13 @@ TEST(Unattended, AnInterruptWhileTheRegistryIsLockedRollsBack) {
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     pid_t child = start_setup(m);
     ASSERT_GT(child, 0);
-    for (int i = 0; i < 500 && !fs::exists(m.c("GAMES/Courier/data/level.dat")); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // waiting for the lock now
+    // The last file copied, the registry entries come next: the installer waits for the lock.
+    wait_for_file(m.c("GAMES/Courier/data/level.dat"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     kill(child, SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     close(lock);
-    EXPECT_EQ(wait_for_exit(child, 20), 5);
+    EXPECT_EQ(wait_for_exit(child, 60), 5);
     EXPECT_EQ(m.snapshot(), before);
 }
 
@@ -215,11 +212,10 @@ TEST(Unattended, ARollBackThatCannotFinishExitsTwoAndSaysWhatIsLeft) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500 && !fs::exists(m.c("GAMES/Courier/stream.dat")); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_for_file(m.c("GAMES/Courier/stream.dat"));
     ASSERT_EQ(chmod(m.c("GAMES/Courier/game.exe").c_str(), 0444), 0); // the roll-back cannot delete it
     kill(child, SIGINT);
-    EXPECT_EQ(wait_for_exit(child, 20), 2);
+    EXPECT_EQ(wait_for_exit(child, 60), 2);
     std::string said = read_file(output);
     EXPECT_NE(said.find("3 items could not be removed (listed in C:\\GAMES\\Courier\\uninst.log):\n"
                         "  C:\\GAMES\n  C:\\GAMES\\Courier\n  C:\\GAMES\\Courier\\game.exe\n"),
