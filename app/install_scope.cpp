@@ -53,14 +53,7 @@ int read_value(const char* key, const char* name, char* out, size_t size) {
                : -1;
 }
 
-// Whether the registry still holds `key`: 1, 0, or -1 when it cannot be read.
-int key_exists(const char* key) {
-    host_reg_key handle;
-    if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, key, &handle) == 0) return 1;
-    return host_last_error() == HOST_ERROR_NOT_FOUND ? 0 : -1;
-}
-
-scope_verdict product_key(const char* key) {
+scope_verdict valueless_key(const char* key) {
     host_reg_key handle;
     if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, key, &handle) != 0)
         return host_last_error() == HOST_ERROR_NOT_FOUND ? SCOPE_OURS : SCOPE_UNKNOWN;
@@ -75,10 +68,9 @@ scope_verdict entry_naming(const char* key, const char* name, const char* expect
     char value[1024], named[HOST_PATH_MAX];
     int found = read_value(key, name, value, sizeof value);
     if (found < 0) return SCOPE_UNKNOWN;
-    if (found == 0) {
-        int exists = key_exists(key);
-        return exists < 0 ? SCOPE_UNKNOWN : exists == 0 ? SCOPE_OURS : SCOPE_TAKEN;
-    }
+    // Without the value the entry names nothing; an entry holding nothing at all (one whose
+    // values could not be written) loses nothing when it goes.
+    if (found == 0) return valueless_key(key);
     bool names = command ? scope_command_log(value, named, sizeof named) == 1
                          : host_full_path(value, named, sizeof named) == 0;
     return names && equal_nocase(named, expected) ? SCOPE_OURS : SCOPE_TAKEN;
@@ -171,7 +163,7 @@ scope_verdict scope_of_key(const install_scope* scope, const char* key) {
         return entry_naming(path, "UninstallString", scope->log_path, true);
     }
     for (int depth = 1; depth <= 3; depth++)
-        if (key_below(key, "SOFTWARE", depth, name)) return product_key(key);
+        if (key_below(key, "SOFTWARE", depth, name)) return valueless_key(key);
     return SCOPE_OUTSIDE;
 }
 
