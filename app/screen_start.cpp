@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/message_format.h"
+#include "app/screen_ui.h"
 #include "app/settings.h"
 #include "wm/shell.h"
 #include "wm/wm.h"
@@ -23,8 +24,13 @@ int screen_start() {
         return 1;
     }
     const video_mode& mode = video_modes[VIDEO_MODE_640X480];
+    screen_ui_start();
     int code = wm_init(mode.set_up, WM_INIT_BACK_BUFFER);
-    if (code == WM_OK) return SCREEN_SYSTEM_RUNNING;
+    if (code == WM_OK) {
+        // Messages, the cancel question and Escape polling go through the screen from now on.
+        install_ui_set(&screen_ui);
+        return SCREEN_SYSTEM_RUNNING;
+    }
     wm_exit();
     const char* key = screen_start_message_key(code);
     if (!key) return 1;
@@ -39,4 +45,7 @@ int screen_start() {
     return 1;
 }
 
-void screen_stop() { wm_exit(); }
+void screen_stop() {
+    if (install_ui_current() == &screen_ui) install_ui_set(nullptr);
+    wm_exit();
+}

@@ -4,9 +4,10 @@ set -eu
 # libpng-dev is for the PNG screen dumps.
 # liblnk-utils brings lnkinfo, an independent reader that the shortcut tests check their files with.
 # libpng-dev and libfreetype-dev serve makepal, makepcx and makefont, libimagequant-dev their
-# colour reduction; the demo's fonts are made from fonts-dejavu-core. libsdl2-dev is the display; xvfb and x11-apps (xwd) let a test screenshot
-# a real window.
-packages="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev liblnk-utils libpng-dev libfreetype-dev libimagequant-dev fonts-dejavu-core libsdl2-dev xvfb x11-apps"
+# colour reduction; the demo's fonts are made from fonts-dejavu-core. libsdl2-dev is the
+# display; xvfb and x11-apps (xwd) let a test screenshot a real window; xdotool sends real X
+# input events to it.
+packages="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev liblnk-utils libpng-dev libfreetype-dev libimagequant-dev fonts-dejavu-core libsdl2-dev xvfb x11-apps xdotool"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
