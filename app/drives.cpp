@@ -9,6 +9,7 @@
 #include "app/install_types.h"
 #include "app/install_ui.h"
 #include "app/message_format.h"
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/setup_main.h"
 #include "app/tracked_alloc.h"
@@ -32,35 +33,96 @@ bool has_room(uint64_t free_bytes, uint32_t size) {
     return double(free_bytes) >= double(size) * INSTALL_SPACE_FACTOR;
 }
 
-// Builds the destination from the chosen drive letter and the folder text; a typed full path
-// is checked against its own drive. False after a message when the input is refused.
-bool build_destination(char letter, const char* folder, char* destination) {
-    int written;
-    if (folder[0] && folder[1] == ':') {
-        uint64_t free_bytes = 0;
-        int drive = toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1;
-        if (!drive_free_space(drive, &free_bytes)) {
-            setup_message_key("ErrNoDrive", "");
-            return false;
-        }
-        if (!has_room(free_bytes, install_types[current_install_type].size)) {
-            setup_message_key("ErrFreeSpace", "i", folder[0]);
-            return false;
-        }
-        written = snprintf(destination, SETUP_PATH_SIZE, "%s", folder);
-    } else {
-        written = snprintf(destination, SETUP_PATH_SIZE, "%c:%s%s", letter,
-                           folder[0] == '\\' ? "" : "\\", folder);
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Copies text into a message argument buffer.
+void set_argument(char* argument, const char* text) {
+    snprintf(argument, SETUP_PATH_SIZE, "%s", text);
+}
+
+// True when a folder on the way to `full` (or `full` itself) is a file: the folder could not
+// be made then.
+bool file_on_the_way(const char* full) {
+    char prefix[SETUP_PATH_SIZE];
+    for (size_t i = 3; full[i - 1]; i++) {
+        if (full[i] != '\\' && full[i] != 0) continue;
+        memcpy(prefix, full, i);
+        prefix[i] = 0;
+        int type = host_path_type(prefix);
+        if (type == HOST_PATH_NONE) return false;
+        if (type != HOST_PATH_FOLDER) return true;
     }
-    if (written >= SETUP_PATH_SIZE) {
-        setup_message_key("ErrCreateDir", "s", folder);
-        destination[0] = 0;
-        return false;
-    }
-    return true;
+    return false;
+}
+
+// True when the folder holds an installation log of a product other than this one (or a file
+// of that name that is no log): installing there would overwrite it.
+bool holds_other_log(const char* log_path) {
+    if (host_path_type(log_path) == HOST_PATH_NONE) return false;
+    log_header header;
+    const char* title = "";
+    settings_get_string(setup_settings(), "Install", "Title", &title);
+    return !log_read_header(log_path, &header) || !header.banner || strcmp(header.program, title) != 0;
 }
 
 } // namespace
+
+const char* check_destination(char letter, const char* folder, char* full, char* argument) {
+    full[0] = 0;
+    set_argument(argument, folder);
+    char built[SETUP_PATH_SIZE];
+    int written = 0;
+    bool typed = folder[0] && folder[1] == ':';
+    if (typed) {
+        uint64_t free_bytes = 0;
+        int drive = toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1;
+        if (!drive_free_space(drive, &free_bytes)) return "ErrNoDrive";
+        if (!has_room(free_bytes, install_types[current_install_type].size)) {
+            argument[0] = folder[0];
+            argument[1] = 0;
+            return "ErrFreeSpace";
+        }
+        written = snprintf(built, sizeof built, "%s", folder);
+    } else {
+        // Nothing typed would be the drive's root; two separators would be a network path,
+        // which "C:" put in front would turn into a folder of drive C.
+        if (!folder[0] || (is_separator(folder[0]) && is_separator(folder[1]))) return "ErrCreateDir";
+        written = snprintf(built, sizeof built, "%c:%s%s", letter,
+                           is_separator(folder[0]) ? "" : "\\", folder);
+    }
+    // Longer than the path buffers: refused, never cut (a cut path names another folder).
+    if (written < 0 || written >= int(sizeof built)) return "ErrCreateDir";
+    set_argument(argument, built);
+    // The full Windows form (backslashes, the drive letter, "." and ".." folded) is what is
+    // made, logged and registered; what the host refuses is refused here.
+    if (host_full_path(built, full, SETUP_PATH_SIZE) != 0 || strlen(full) <= 3) {
+        full[0] = 0;
+        return "ErrCreateDir";
+    }
+    set_argument(argument, full);
+    // Every path the installation makes below the folder has to fit the path buffers.
+    size_t length = strlen(full);
+    int longest = transfer_longest_name(current_install_type);
+    if (length + 1 + strlen(INSTALL_LOG_NAME) >= SETUP_PATH_SIZE ||
+        (longest > 0 && length + 1 + size_t(longest) >= SETUP_PATH_SIZE) || file_on_the_way(full))
+        return "ErrCreateDir";
+    char log_path[SETUP_PATH_SIZE];
+    join_path(log_path, sizeof log_path, full, INSTALL_LOG_NAME);
+    if (holds_other_log(log_path)) {
+        set_argument(argument, log_path);
+        return "ErrMovingUninst";
+    }
+    return nullptr;
+}
+
+void show_destination_refusal(const char* key, const char* argument) {
+    if (!strcmp(key, "ErrFreeSpace"))
+        setup_message_key(key, "i", int(argument[0]));
+    else if (!strcmp(key, "ErrCreateDir") || !strcmp(key, "ErrMovingUninst"))
+        setup_message_key(key, "s", argument);
+    else
+        setup_message_key(key, "");
+}
 
 int drive_free_space(int drive_number, uint64_t* bytes) {
     if (!bytes || drive_number < 1 || drive_number > DRIVE_SLOTS) return 0;
@@ -131,14 +193,31 @@ void accept_destination() {
         setup_message_key("ErrNoDrivesFree", "");
         return;
     }
-    char destination[SETUP_PATH_SIZE];
-    if (!build_destination(letter, ui->panel_folder(), destination)) return;
-    memcpy(destination_folder, destination, sizeof destination_folder);
-
+    char full[SETUP_PATH_SIZE], argument[SETUP_PATH_SIZE];
+    if (const char* refusal = check_destination(letter, ui->panel_folder(), full, argument)) {
+        show_destination_refusal(refusal, argument);
+        return;
+    }
+    // Another installer (of any product) writing the same temporary log would spoil both.
+    if (!claim_install_log()) {
+        setup_message_key("ErrInitTwice", "");
+        return;
+    }
+    memcpy(destination_folder, full, sizeof destination_folder);
+    recover_interrupted_installation();
     const char* title = "";
     settings_get_string(setup_settings(), "Install", "Title", &title);
-    open_install_log(title, destination_folder);
-    make_directory(destination_folder);
+    // Without a log nothing made could be rolled back or uninstalled.
+    if (!open_install_log(title, destination_folder)) {
+        abandon_install_log();
+        setup_message_key("ErrOpenWriteFile", "s", install_log_temporary_path());
+        return;
+    }
+    if (!make_directory(destination_folder)) {
+        abandon_install_log();
+        setup_message_key("ErrCreateDir", "s", destination_folder);
+        return;
+    }
     debug_printf("Destination Path = '%s'\n", destination_folder);
     screen_status = SCREEN_ADVANCE;
 }

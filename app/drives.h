@@ -18,10 +18,22 @@ char** install_type_drives(int type, int* count);
 char install_type_drive_letter(int type, int position);
 // Free bytes of drive `drive_number` (A = 1): 1 when the drive answered, 0 otherwise.
 int drive_free_space(int drive_number, uint64_t* bytes);
-// The install panel's Next action: sets the current type, builds the destination folder from
-// the chosen drive and the folder text, checks a typed drive, opens the installation log and
-// creates the folder, then sets screen_status to 3. A refusal shows its message and leaves
-// screen_status as it was.
+// Checks a destination before anything is made for it: builds it from the chosen drive letter
+// and the panel's folder text (a typed "X:" path names its own drive, which must exist and
+// have room for the current type), brings it to its full Windows form, and refuses what the
+// host refuses, a drive's root, a network path, a folder whose log or longest file-list path
+// would not fit the path buffers, a file on the way, and a folder that holds another
+// product's "uninst.log". Returns null with the full form in `full`, or the message key of
+// the refusal with its argument in `argument` (both SETUP_PATH_SIZE bytes): "ErrNoDrive"
+// (none), "ErrFreeSpace" (the letter as typed, in argument[0]), "ErrCreateDir" (the folder),
+// "ErrMovingUninst" (the log found there).
+const char* check_destination(char letter, const char* folder_text, char* full, char* argument);
+// Shows a refusal of check_destination.
+void show_destination_refusal(const char* key, const char* argument);
+// The install panel's Next action: sets the current type, checks the destination
+// (check_destination), rolls back what a killed run left, opens the installation log and
+// creates the folder, then sets screen_status to 3. A refusal shows its message, leaves
+// nothing made and screen_status as it was.
 void accept_destination();
 // Releases the per-type drive texts.
 void release_drive_lists();

@@ -1,8 +1,7 @@
-// Writing the installation log, moving it into place, rolling back from it, and copying the
-// uninstaller that reads it later.
+// Writing the installation log, moving it into place, recovering the log of a killed run, and
+// copying the uninstaller that reads it later.
 #include "app/install_log.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "app/install_ui.h"
 #include "app/paths.h"
+#include "app/roll_back.h"
 #include "app/setup_main.h"
 #include "app/tracked_alloc.h"
 #include "db/debug.h"
@@ -19,46 +19,94 @@
 namespace {
 
 const char SOURCE[] = "instutil";
-constexpr int LOG_LINE_SIZE = 512;
+// Every installer on the machine writes its temporary log at the same place; this lock keeps
+// two of them (of different products too) from writing it at once.
+const char LOG_LOCK_NAME[] = "C:\\uninst.log";
+constexpr int SPARE_LOG_NAMES = 999;
 
 FILE* g_log = nullptr;
+bool g_log_failed = false;
+int g_lock = -1;
 char g_temporary_path[SETUP_PATH_SIZE];
 char g_final_path[SETUP_PATH_SIZE];
+char g_location[SETUP_PATH_SIZE];
 
-struct folder_node {
-    char path[SETUP_PATH_SIZE];
-    folder_node* next;
-};
-
-bool keyword_is(const char* keyword, size_t length, const char* expected) {
-    if (length != strlen(expected)) return false;
-    for (size_t i = 0; i < length; i++)
-        if (tolower(static_cast<unsigned char>(keyword[i])) != tolower(expected[i])) return false;
-    return true;
+void release_lock() {
+    if (g_lock >= 0) host_lock_release(g_lock);
+    g_lock = -1;
 }
 
-// Removes the folders of the stack, newest first, releasing each node; returns the failures.
-int remove_folders(folder_node* top) {
-    int failures = 0;
-    while (top) {
-        folder_node* next = top->next;
-        if (host_remove_directory(top->path) != 0) failures++;
-        tracked_free(top, SOURCE, __LINE__);
-        top = next;
+const char* temporary_path() {
+    snprintf(g_temporary_path, sizeof g_temporary_path, "C:\\%s", INSTALL_LOG_NAME);
+    return g_temporary_path;
+}
+
+// Moves a log out of the temporary place to the first free "C:\uninstN.log", so that the
+// next installation finds the place free and this log stays where its uninstall entry can
+// name it. Writes the new place into `out`; false when no move succeeded.
+bool put_log_aside(const char* from, char* out) {
+    for (int n = 1; n <= SPARE_LOG_NAMES; n++) {
+        snprintf(out, SETUP_PATH_SIZE, "C:\\uninst%d.log", n);
+        if (host_path_type(out) == HOST_PATH_NONE && host_move_file(from, out) == 0) return true;
     }
-    return failures;
+    snprintf(out, SETUP_PATH_SIZE, "%s", from);
+    return false;
 }
 
 } // namespace
 
 const char* install_log_temporary_path() { return g_temporary_path; }
 const char* install_log_final_path() { return g_final_path; }
+const char* install_log_location() { return g_location; }
+
+int claim_install_log() {
+    if (g_lock >= 0) return 1;
+    g_lock = host_lock_create(LOG_LOCK_NAME);
+    // A lock that cannot be made at all (no lock folder) does not stop the installation.
+    return g_lock >= 0 || host_last_error() != HOST_ERROR_EXISTS ? 1 : 0;
+}
+
+void recover_interrupted_installation() {
+    const char* path = temporary_path();
+    if (host_path_type(path) != HOST_PATH_FILE) return;
+    log_header header;
+    log_read_header(path, &header);
+    char aside[SETUP_PATH_SIZE];
+    if (!header.banner) {
+        put_log_aside(path, aside);
+        setup_message_box("%s is no installation log; it is kept as %s.", path, aside);
+        return;
+    }
+    if (header.ended) {
+        put_log_aside(path, aside);
+        setup_message_box("A completed installation log was found in %s; it is kept as %s.", path,
+                          aside);
+        return;
+    }
+    // A run that was killed: its log names its destination, which bounds what is removed.
+    install_scope scope;
+    char log_path[SETUP_PATH_SIZE];
+    bool known = join_path(log_path, sizeof log_path, header.destination, INSTALL_LOG_NAME) &&
+                 install_scope_init(&scope, header.destination, log_path);
+    if (!known) memset(&scope, 0, sizeof scope);
+    int left = roll_back_log(path, &scope);
+    if (left == 0) {
+        setup_message_box("An interrupted installation into %s was found and rolled back.",
+                          header.destination);
+    } else {
+        put_log_aside(path, aside);
+        setup_message_box("An interrupted installation into %s was found and rolled back; what "
+                          "could not be removed is listed in %s.",
+                          header.destination[0] ? header.destination : "an unknown folder", aside);
+    }
+}
 
 int open_install_log(const char* product_title, const char* destination_folder) {
     if (g_log) fclose(g_log);
     g_log = nullptr;
+    g_log_failed = false;
     if (!join_path(g_final_path, sizeof g_final_path, destination_folder, INSTALL_LOG_NAME)) g_final_path[0] = 0;
-    snprintf(g_temporary_path, sizeof g_temporary_path, "C:\\%s", INSTALL_LOG_NAME);
+    snprintf(g_location, sizeof g_location, "%s", temporary_path());
     g_log = host_fopen(g_temporary_path, "wt");
     if (!g_log) return 0;
     time_t now = time(nullptr);
@@ -68,10 +116,16 @@ int open_install_log(const char* product_title, const char* destination_folder) 
         strftime(clock, sizeof clock, "%T", local);
     }
     fprintf(g_log,
-            "%s\nThis file lists what the installation added to this computer.\n\n"
-            "Installation Report\nPlease do not modify this file.\n\n"
-            "Program: %s\nInstalled: %s at %s.\n\n%s\n",
-            LOG_BANNER, product_title, date, clock, LOG_BEGIN);
+            "%s\n%s%s\n\nInstallation Report\nPlease do not modify this file.\n\n"
+            "%s%s\nInstalled: %s at %s.\n\n%s\n",
+            LOG_BANNER, LOG_DESTINATION, destination_folder, LOG_PROGRAM, product_title, date,
+            clock, LOG_BEGIN);
+    if (fflush(g_log) != 0) {
+        fclose(g_log);
+        g_log = nullptr;
+        host_delete_file(g_temporary_path);
+        return 0;
+    }
     return 1;
 }
 
@@ -81,66 +135,50 @@ int install_log_line(const char* format, ...) {
     va_start(args, format);
     int length = vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    if (!g_log) return length;
     if (length >= LOG_LINE_SIZE) {
         debug_printf("Log line too long, not written: %s...\n", line);
-        return length;
+        return -1;
     }
-    if (g_log) {
-        fputs(line, g_log);
-        fputc('\n', g_log);
-        fflush(g_log);
+    // Once a write has failed nothing more is written, so that no later entry can stand
+    // after a missing one.
+    if (g_log_failed || fputs(line, g_log) < 0 || fputc('\n', g_log) < 0 || fflush(g_log) != 0) {
+        g_log_failed = true;
+        return -1;
     }
     return length;
 }
 
 int close_install_log() {
-    if (!g_log) return 1;
+    if (!g_log) {
+        release_lock();
+        return 1;
+    }
     fprintf(g_log, "%s\n", LOG_END);
     fclose(g_log);
     g_log = nullptr;
-    if (!g_final_path[0] || !move_file(g_temporary_path, g_final_path))
+    if (!g_final_path[0] || !move_file(g_temporary_path, g_final_path)) {
+        put_log_aside(g_temporary_path, g_location);
         setup_message_key("ErrMovingUninst", "s", g_final_path);
+    } else {
+        snprintf(g_location, sizeof g_location, "%s", g_final_path);
+    }
+    release_lock();
     return 1;
 }
 
-int move_file(const char* from, const char* to) { return host_move_file(from, to) == 0 ? 1 : 0; }
-
-int roll_back_installation() {
-    char path[SETUP_PATH_SIZE];
-    FILE* log = join_path(path, sizeof path, destination_folder, INSTALL_LOG_NAME) ? host_fopen(path, "rt")
-                                                                      : nullptr;
-    if (!log) {
-        setup_message_key("ErrFindUninstLog", "s", path);
-        return 0;
+void abandon_install_log() {
+    if (g_log) {
+        fclose(g_log);
+        g_log = nullptr;
+        install_scope scope;
+        if (!install_scope_init(&scope, destination_folder, g_final_path)) memset(&scope, 0, sizeof scope);
+        roll_back_log(g_temporary_path, &scope);
     }
-    int failures = 0;
-    folder_node* folders = nullptr;
-    char line[LOG_LINE_SIZE];
-    memset(line, 0, sizeof line);
-    while (fgets(line, sizeof line, log)) {
-        char* p = line;
-        while (isspace(static_cast<unsigned char>(*p))) p++;
-        size_t keyword_length = strcspn(p, " \t\n");
-        if (keyword_length == 0) continue;
-        char* argument = p + keyword_length;
-        if (*argument == ' ' || *argument == '\t') argument++;
-        argument[strcspn(argument, "\r\n")] = 0;
-        if (keyword_is(p, keyword_length, "Copied")) {
-            if (host_delete_file(argument) != 0) failures++;
-        } else if (keyword_is(p, keyword_length, "MadeDir")) {
-            folder_node* node = static_cast<folder_node*>(tracked_malloc(sizeof *node, SOURCE, __LINE__));
-            snprintf(node->path, sizeof node->path, "%s", argument);
-            node->next = folders;
-            folders = node;
-        }
-        memset(line, 0, sizeof line);
-    }
-    fclose(log);
-    host_delete_file(path);
-    failures += remove_folders(folders);
-    if (failures) setup_message_key("ErrDeinstall", "");
-    return failures;
+    release_lock();
 }
+
+int move_file(const char* from, const char* to) { return host_move_file(from, to) == 0 ? 1 : 0; }
 
 int install_uninstaller() {
     char windows[SETUP_PATH_SIZE];
@@ -163,6 +201,8 @@ int install_uninstaller() {
             done = fwrite(buffer, 1, size_t(length), target) == size_t(length);
     }
     if (target && fclose(target) != 0) done = false;
+    // The uninstall entry starts it: it has to be a program the host can run.
+    if (done && host_mark_executable(path) != 0) done = false;
     if (buffer) tracked_free(buffer, SOURCE, __LINE__);
     if (!done) setup_message_key("ErrUninstWrite", "");
     return done ? 1 : 0;

@@ -4,29 +4,37 @@
 // later by the uninstaller, which this module also copies into the Windows directory.
 #pragma once
 
-constexpr char INSTALL_LOG_NAME[] = "uninst.log";
-constexpr char UNINSTALLER_NAME[] = "qvuninst.exe";
-constexpr char LOG_BANNER[] = "Morvantek Uninstaller Version 1.0 (Aug 20 1997)";
-constexpr char LOG_BEGIN[] = "-- Log Begin --";
-constexpr char LOG_END[] = "-- Log End--";
+#include "app/log_format.h"
 
-// Opens the temporary log and writes its header. 1, or 0 when it cannot be created (nothing
-// is logged for the rest of the run then).
+constexpr char UNINSTALLER_NAME[] = "qvuninst.exe";
+
+// Takes the machine-wide lock of the temporary log for this run: 1, or 0 when another
+// installation (of any product) holds it. Released by close_install_log and
+// abandon_install_log.
+int claim_install_log();
+// Rolls back what a run that was killed left recorded in the temporary log, and says so; a
+// completed log that was never moved is put aside under a name of its own. Call after
+// claim_install_log, before open_install_log.
+void recover_interrupted_installation();
+// Opens the temporary log and writes its header. 1, or 0 when it cannot be created.
 int open_install_log(const char* product_title, const char* destination_folder);
-// Formats one entry and appends it with a line end while the log is open. An entry longer
-// than 511 characters is not written (a cut path would name another file). Returns the
-// number of characters formatted.
+// Formats one entry and appends it with a line end while the log is open. Returns the number
+// of characters formatted, or -1 when the log is open but the entry could not be written to
+// it (longer than 511 characters, or a write that failed): the caller then undoes what the
+// entry would have recorded, since neither a roll-back nor the uninstaller could find it.
 int install_log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes the end marker, closes the log and moves it into the destination folder; safe when
-// the log was never opened. 1.
+// the log was never opened. When the move fails the log is kept in the root of drive C under
+// a name of its own (install_log_location tells which) after the message. 1.
 int close_install_log();
+// Closes the log of a run that ends before its installing stage and removes what it recorded.
+void abandon_install_log();
 // Copies `from` to `to` and deletes `from`: 1, or 0 with `from` kept.
 int move_file(const char* from, const char* to);
-// Reads the log in the destination folder, deletes every file it lists as copied, removes the
-// folders it made (newest first) and the log. Returns how many items could not be removed.
-int roll_back_installation();
-// Copies "qvuninst.exe" from the install database into the Windows directory. 1 or 0.
+// Copies "qvuninst.exe" from the install database into the Windows directory as a program
+// the host can start. 1 or 0.
 int install_uninstaller();
-// The log's temporary and final paths as built by open_install_log.
+// The log's temporary and final paths as built by open_install_log, and where it lies now.
 const char* install_log_temporary_path();
 const char* install_log_final_path();
+const char* install_log_location();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/drives.h"
+#include "app/file_list.h"
 #include "app/install_ui.h"
 #include "app/macros.h"
 #include "app/message_format.h"
@@ -18,21 +19,13 @@ int current_install_type = 0;
 
 namespace {
 
-constexpr int LIST_LINE_SIZE = 260;
-
-// The size given by the last "s=" line of a file list. Lines longer than the buffer arrive in
-// pieces; a piece is only taken as a line of its own when the previous one ended the line.
+// The size given by the last "s=" line of a file list.
 uint32_t list_size(fdb_stream* list) {
     uint32_t size = 0;
-    char line[LIST_LINE_SIZE];
-    bool at_line_start = true;
-    while (!fdb_feof(list)) {
-        if (!fdb_fgets(line, sizeof line, list)) break;
-        if (at_line_start && line[0] == 's' && line[1] == '=')
-            size = uint32_t(strtoul(line + 2, nullptr, 10));
-        size_t length = strlen(line);
-        at_line_start = length > 0 && line[length - 1] == '\n';
-    }
+    char line[FILE_LIST_LINE_SIZE];
+    bool whole;
+    while (file_list_next(list, line, &whole))
+        if (whole && line[0] == 's' && line[1] == '=') size = uint32_t(strtoul(line + 2, nullptr, 10));
     return size;
 }
 
@@ -41,7 +34,7 @@ void read_type(install_type* type, const char* name) {
     const sorted_dict* settings = setup_settings();
     const char* list_name = nullptr;
     if (!settings_get_string(settings, name, "List", &list_name)) return;
-    char expanded[LIST_LINE_SIZE];
+    char expanded[FILE_LIST_LINE_SIZE];
     if (!expand_os_macro(expanded, list_name, sizeof expanded)) return;
     fdb_stream* list = fdb_fopen(expanded, "rt");
     if (!list) {
@@ -74,6 +67,16 @@ int read_install_types() {
         settings_free_list(names, count);
         setup_message_box("No installation information found in script file!");
         return 0;
+    }
+    // A name that does not fit its record would be cut, and its list looked up under the cut
+    // name: such settings are refused as a whole.
+    for (int i = 0; i < count; i++) {
+        if (strlen(names[i]) >= sizeof install_types[i].name) {
+            setup_message_box("The install type name '%s' is longer than %d characters.", names[i],
+                              INSTALL_TYPE_NAME_SIZE - 1);
+            settings_free_list(names, count);
+            return 0;
+        }
     }
     install_type_count = count;
     for (int i = 0; i < count; i++) read_type(&install_types[i], names[i]);

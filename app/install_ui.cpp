@@ -46,3 +46,13 @@ int setup_message_key(const char* key, const char* kinds, ...) {
     show(text);
     return length;
 }
+
+int install_cancel_requested() {
+    const install_ui* ui = install_ui_current();
+    if (ui->poll_input() != KEY_ESCAPE) return 0;
+    bool hidden = ui->pointer_hidden();
+    ui->pointer_show();
+    if (ui->ask_yes_no(170, 140, SETUP_DIALOG_STYLE, get_message_text("InstallCancelStr"))) return 1;
+    if (hidden) ui->pointer_hide();
+    return 0;
+}

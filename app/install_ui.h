@@ -49,3 +49,7 @@ int setup_message_box(const char* format, ...) __attribute__((format(printf, 1, 
 // The same for a message text of the settings file ("Strings" key), formatted with checked
 // arguments (see format_checked for `kinds`).
 int setup_message_key(const char* key, const char* kinds, ...);
+// One look at the input for a cancel. On Escape the pointer is shown and the "InstallCancelStr"
+// question asked in the yes/no window: 1 for yes (the pointer stays shown), else 0 with the
+// pointer as it was. The transfer asks between blocks, the installing stage between its steps.
+int install_cancel_requested();

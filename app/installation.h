@@ -4,5 +4,10 @@
 // unattended mode both run it.
 #pragma once
 
-// Returns the final screen_status: 1 when cancelled (and rolled back), 3 otherwise.
+// Returns the final screen_status: 1 when cancelled (and rolled back), 3 otherwise. A cancel is
+// looked for during the transfer and after each later step.
 int perform_installation();
+// After a cancelled installation: how many items the roll-back could not remove (they stay
+// listed in the log at install_log_location), or -1 when it could not read the log. 0 after a
+// completed installation.
+int installation_items_left();

@@ -1,10 +1,12 @@
-// Writing the product's registry entries below HKEY_LOCAL_MACHINE.
+// Writing the product's registry entries below HKEY_LOCAL_MACHINE. Every write is checked and
+// a failure reported; a key the log cannot record is deleted again.
 #include "app/registry.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "app/install_log.h"
+#include "app/install_scope.h"
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/settings.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr int KEY_PATH_SIZE = 256;
 
 registry_log_fn g_log_hook = nullptr;
+// The uninstall entry this run wrote, so that its command can follow a log that had to stay
+// elsewhere.
+char g_uninstall_key[KEY_PATH_SIZE * 2];
 
 // Opens the key, or creates it after making sure that its parents exist; each key that is
 // created is reported, parents before children.
@@ -27,17 +32,49 @@ int open_or_create(int root, const char* subkey, host_reg_key* out_key) {
 
     host_reg_key key;
     if (host_reg_open_key(root, path, &key) != 0) {
+        // A registry that cannot be read is not one to create keys in.
+        if (host_last_error() != HOST_ERROR_NOT_FOUND) return 0;
         char* last = strrchr(path, '\\');
         if (!last) return 0;
         *last = 0;
-        open_or_create(root, path, nullptr);
+        int parent = open_or_create(root, path, nullptr);
         *last = '\\';
         int created = 0;
-        if (host_reg_create_key(root, path, &key, &created) != 0 || !created) return 0;
-        if (g_log_hook) g_log_hook("AddedRegKey \\\\HKEY_LOCAL_MACHINE\\%s", path);
+        if (!parent || host_reg_create_key(root, path, &key, &created) != 0 || !created) return 0;
+        if (g_log_hook && g_log_hook("AddedRegKey %s%s", LOG_MACHINE_KEY, path) < 0) {
+            host_reg_delete_key(root, path);
+            return 0;
+        }
     }
     if (out_key) *out_key = key;
     return 1;
+}
+
+// Sets the values of a key; 0 after the message when one of them cannot be written.
+int set_values(const host_reg_key* key, const char* const names[], const char* const values[],
+               int count) {
+    for (int i = 0; i < count; i++) {
+        if (host_reg_set_string(key, names[i], values[i]) != 0) {
+            debug_printf("Registry: %s\n", host_last_error_text());
+            setup_message_key("ErrCreateRegKey", "s", key->path);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Opens or creates a key, reporting a failure with "ErrCreateRegKey".
+int open_reported(const char* path, host_reg_key* key) {
+    if (open_or_create(HOST_REG_LOCAL_MACHINE, path, key)) return 1;
+    debug_printf("Registry: %s\n", host_last_error_text());
+    setup_message_key("ErrCreateRegKey", "s", path);
+    return 0;
+}
+
+void uninstall_command(const char* log_path, char* command, size_t size) {
+    char windows[SETUP_PATH_SIZE];
+    host_windows_directory(windows, sizeof windows);
+    snprintf(command, size, "%s\\%s -f%s", windows, UNINSTALLER_NAME, log_path);
 }
 
 } // namespace
@@ -53,43 +90,51 @@ int register_product(const char* company, const char* title, const char* version
     char path[KEY_PATH_SIZE * 2];
     host_reg_key key;
     snprintf(path, sizeof path, "SOFTWARE\\%s\\%s\\%s", company, title, version);
-    if (!open_or_create_key(HOST_REG_LOCAL_MACHINE, path, nullptr)) return 0;
+    if (!open_reported(path, nullptr)) return 0;
 
-    snprintf(path, sizeof path, "%s\\%s", "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths",
-             executable);
-    if (!open_or_create_key(HOST_REG_LOCAL_MACHINE, path, &key)) return 0;
+    snprintf(path, sizeof path, "%s\\%s", SCOPE_APP_PATHS_KEY, executable);
+    if (!open_reported(path, &key)) return 0;
     char full[SETUP_PATH_SIZE * 2];
     join_path(full, sizeof full, destination_folder, executable);
-    host_reg_set_string(&key, "", full);
-    host_reg_set_string(&key, "Path", destination_folder);
-    return 1;
+    const char* const names[] = {"", "Path"};
+    const char* const values[] = {full, destination_folder};
+    return set_values(&key, names, values, 2);
 }
 
 int register_uninstaller(const char* title, const char* destination_folder) {
     char path[KEY_PATH_SIZE * 2];
     host_reg_key key;
-    snprintf(path, sizeof path, "%s\\%s", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
-             title);
-    if (!open_or_create_key(HOST_REG_LOCAL_MACHINE, path, &key)) {
-        setup_message_key("ErrCreateRegKey", "s", path);
-        return 0;
-    }
-    char windows[SETUP_PATH_SIZE];
-    host_windows_directory(windows, sizeof windows);
+    g_uninstall_key[0] = 0;
+    snprintf(path, sizeof path, "%s\\%s", SCOPE_UNINSTALL_KEY, title);
+    if (!open_reported(path, &key)) return 0;
     // The log's path is joined as the log itself was moved, so that a destination typed with
     // a trailing backslash still names that file.
     char log_path[SETUP_PATH_SIZE * 2], command[SETUP_PATH_SIZE * 4];
     join_path(log_path, sizeof log_path, destination_folder, INSTALL_LOG_NAME);
-    snprintf(command, sizeof command, "%s\\%s -f%s", windows, UNINSTALLER_NAME, log_path);
-    host_reg_set_string(&key, "DisplayName", title);
-    host_reg_set_string(&key, "UninstallString", command);
+    uninstall_command(log_path, command, sizeof command);
+    const char* const names[] = {"DisplayName", "UninstallString"};
+    const char* const values[] = {title, command};
+    if (!set_values(&key, names, values, 2)) return 0;
+    snprintf(g_uninstall_key, sizeof g_uninstall_key, "%s", path);
     return 1;
+}
+
+int point_uninstall_entry_at(const char* log_path) {
+    host_reg_key key;
+    char command[SETUP_PATH_SIZE * 4];
+    if (!g_uninstall_key[0] || host_reg_open_key(HOST_REG_LOCAL_MACHINE, g_uninstall_key, &key) != 0)
+        return 0;
+    uninstall_command(log_path, command, sizeof command);
+    const char* const names[] = {"UninstallString"};
+    const char* const values[] = {command};
+    return set_values(&key, names, values, 1);
 }
 
 void register_from_settings(const char* destination_folder) {
     const sorted_dict* settings = setup_settings();
     const char* values[4] = {nullptr, nullptr, nullptr, nullptr};
     const char* keys[4] = {"Title", "Company", "Executable", "Version"};
+    g_uninstall_key[0] = 0;
     for (int i = 0; i < 4; i++) {
         if (!settings_get_string(settings, "Registry Settings", keys[i], &values[i]) ||
             !*values[i]) {

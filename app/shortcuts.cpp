@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/install_log.h"
+#include "app/install_scope.h"
+#include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/setup_main.h"
@@ -15,6 +17,22 @@ namespace {
 
 constexpr int SHOW_MINIMIZED_FLAG = 4;
 constexpr int SHOW_MAXIMIZED_FLAG = 2;
+
+// The group folder: the Programs folder joined with the group's name, in full form, at or
+// below the Programs folder. False when the name would lead elsewhere ("..\..", a drive) or
+// the path does not fit.
+bool group_folder(const char* programs, const char* group_name, char* group) {
+    char joined[SETUP_PATH_SIZE], full_programs[SETUP_PATH_SIZE];
+    if (strchr(group_name, ':') || group_name[0] == '\\' || group_name[0] == '/' ||
+        !join_path(joined, sizeof joined, programs, group_name) ||
+        host_full_path(joined, group, SETUP_PATH_SIZE) != 0 ||
+        host_full_path(programs, full_programs, sizeof full_programs) != 0)
+        return false;
+    return scope_path_within(group, full_programs);
+}
+
+// A shortcut's name becomes a file name in the group: one name, no folders.
+bool plain_name(const char* name) { return name[0] && !strpbrk(name, "\\/:"); }
 
 } // namespace
 
@@ -58,12 +76,18 @@ int make_group_shortcut(const char* group_name, const char* destination_folder,
     settings_get_string(settings, "Shortcuts", exe_key, &executable);
 
     char target[SETUP_PATH_SIZE], programs[SETUP_PATH_SIZE], group[SETUP_PATH_SIZE];
-    if (!join_path(target, sizeof target, destination_folder, executable)) return 0;
+    if (!path_stays_below(executable) || !plain_name(name) ||
+        !join_path(target, sizeof target, destination_folder, executable))
+        return 0;
     // Without a Programs folder there is nowhere to put the group: no shortcuts then.
-    if (!get_programs_folder(programs, sizeof programs)) return 0;
-    if (snprintf(group, sizeof group, "%s\\%s", programs, group_name) >= int(sizeof group)) return 0;
+    if (!get_programs_folder(programs, sizeof programs) || !group_folder(programs, group_name, group))
+        return 0;
 
-    if (host_make_directory(group) == 0) install_log_line("MadeDir %s", group);
+    // A folder, like a shortcut, that the log cannot record is not left behind.
+    if (host_make_directory(group) == 0 && install_log_line("MadeDir %s", group) < 0) {
+        host_remove_directory(group);
+        return 0;
+    }
     debug_printf("Creating shortcut %s: %s\n", name, target);
     if (host_path_type(target) != HOST_PATH_FILE) return 0;
 
@@ -71,13 +95,20 @@ int make_group_shortcut(const char* group_name, const char* destination_folder,
     snprintf(working, sizeof working, "%s", target);
     if (char* last = strrchr(working, '\\')) *last = 0;
     if (!create_shortcut_file(group, name, target, working, nullptr, 0, 0)) return 0;
-    install_log_line("MadeShortcut %s\\%s.lnk", group, name);
-    return 1;
+    if (install_log_line("MadeShortcut %s\\%s.lnk", group, name) >= 0) return 1;
+    char link[SETUP_PATH_SIZE];
+    if (snprintf(link, sizeof link, "%s\\%s.lnk", group, name) < int(sizeof link)) host_delete_file(link);
+    return 0;
 }
 
 void make_group_shortcuts(const char* destination_folder) {
     const char* group = "";
     settings_get_string(setup_settings(), "Shortcuts", "Folder", &group);
+    char programs[SETUP_PATH_SIZE], folder[SETUP_PATH_SIZE];
+    if (get_programs_folder(programs, sizeof programs) && !group_folder(programs, group, folder)) {
+        setup_message_key("ErrCreateDir", "s", group);
+        return;
+    }
     make_group_shortcut(group, destination_folder, "ProductTitle", "ProductExe");
     make_group_shortcut(group, destination_folder, "Readme", "ReadmeFile");
     make_group_shortcut(group, destination_folder, "Ereg", "EregExe");

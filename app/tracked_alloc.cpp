@@ -33,10 +33,12 @@ void fatal(const char* format, ...) {
     exit(1);
 }
 
+// Allocations never carry the total past INT32_MAX (too_big), so only a size word that claims
+// more than was counted can take it out of range, below zero.
 void change_total(int64_t delta) {
     int64_t total = int64_t(g_total) + delta;
     g_total = int32_t(total);
-    if (total < 0 || total > INT32_MAX) fatal("Total went negative!!! (Total: %d)\n", g_total);
+    if (total < 0) fatal("Total went negative!!! (Total: %d)\n", g_total);
 }
 
 // The requested size lives in the 4 bytes just before the caller's address.
@@ -54,8 +56,11 @@ void* finish(void* raw, size_t size) {
     return user;
 }
 
-// Sizes that do not fit the 32-bit size word fail like exhausted memory.
-bool too_big(size_t size) { return size > INT32_MAX - TRACKED_PREFIX; }
+// Sizes that do not fit the 32-bit size word, or would take the 32-bit total past what it can
+// count, fail like exhausted memory.
+bool too_big(size_t size) {
+    return size > INT32_MAX - TRACKED_PREFIX || size > size_t(INT32_MAX - g_total);
+}
 
 [[noreturn]] void allocation_failed(const char* operation, size_t size, const char* file, int line) {
     fatal("%s: Error allocating block of size %ld (%lx), %s %d\n", operation, long(size),

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/file_list.h"
 #include "app/install_log.h"
 #include "app/install_types.h"
 #include "app/install_ui.h"
 #include "app/macros.h"
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/setup_main.h"
 #include "db/debug.h"
@@ -17,32 +19,20 @@
 
 namespace {
 
-constexpr int LINE_SIZE = 260;
+constexpr int LINE_SIZE = FILE_LIST_LINE_SIZE;
+// How many names a replaced file may try before it is given up.
+constexpr int KEPT_NAMES = 99;
 
 unsigned char g_block[TRANSFER_BLOCK_SIZE];
-char g_in_buffer[256 * 1024];
 char g_out_buffer[256 * 1024];
 uint64_t g_written = 0;
 double g_shown_fraction = 0;
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// A name from the file list must stay below the destination folder: no drive, no leading
-// separator and no ".." component.
-bool stays_below(const char* name) {
-    if (name[0] == '\\' || name[0] == '/' || strchr(name, ':')) return false;
-    for (const char* p = name; *p;) {
-        size_t length = strcspn(p, "\\/");
-        if (length == 2 && p[0] == '.' && p[1] == '.') return false;
-        p += length;
-        if (*p) p++;
-    }
-    return true;
-}
-
 // Builds "%s\%s" from the destination folder and a name of the list.
 bool destination_path(char* out, const char* name) {
-    return stays_below(name) &&
+    return path_stays_below(name) &&
            snprintf(out, SETUP_PATH_SIZE, "%s\\%s", destination_folder, name) < SETUP_PATH_SIZE;
 }
 
@@ -53,11 +43,12 @@ void copy_name(char* out, const char* text, size_t length) {
     out[length] = 0;
 }
 
-// Reads a quoted name after its opening quote; null after the message when it is not closed.
-const char* quoted_name(const char* text, char* out) {
+// Reads a quoted name after its opening quote; null (after the message, when `report` is set)
+// when it is not closed.
+const char* quoted_name(const char* text, char* out, bool report) {
     const char* close = strchr(text, '"');
     if (!close) {
-        setup_message_box("Error finding closing quote in '%s'.\n", text);
+        if (report) setup_message_box("Error finding closing quote in '%s'.\n", text);
         return nullptr;
     }
     copy_name(out, text, size_t(close - text));
@@ -66,58 +57,154 @@ const char* quoted_name(const char* text, char* out) {
 
 enum class copy_result { done, cancelled };
 
-// Asks whether to cancel after Escape; true when the user said yes.
-bool user_cancels() {
-    const install_ui* ui = install_ui_current();
-    if (ui->poll_input() != KEY_ESCAPE) return false;
-    ui->pointer_show();
-    if (ui->ask_yes_no(170, 140, SETUP_DIALOG_STYLE, get_message_text("InstallCancelStr")))
+// How long one read of a source may wait before the user is asked about a cancel again.
+constexpr int SOURCE_WAIT_MS = 100;
+
+// Reads the next block of a source. A source that keeps the copy waiting (a pipe, a slow
+// drive) is asked again after every look at the input, so a cancel is never held up. The
+// count, 0 at the end, -1 when reading failed; `cancelled` is set when the user cancelled.
+long read_block(host_source* in, bool* cancelled) {
+    for (;;) {
+        long got = host_source_read(in, g_block, sizeof g_block, SOURCE_WAIT_MS);
+        if (got >= 0 || host_last_error() != HOST_ERROR_TIMEOUT) return got;
+        if (install_cancel_requested()) {
+            *cancelled = true;
+            return -1;
+        }
+    }
+}
+
+// Splits the names of an "f=" line; see split_file_names. Quoting errors are shown when
+// `report` is set.
+int split_names(const char* text, char* source, char* destination, bool report) {
+    const char* p = text;
+    while (is_space(*p)) p++;
+    if (*p == '"') {
+        p = quoted_name(p + 1, source, report);
+        if (!p) return 0;
+    } else {
+        const char* space = strchr(p, ' ');
+        if (!space) {
+            copy_name(source, p, strlen(p));
+            copy_name(destination, p, strlen(p));
+            return 1;
+        }
+        copy_name(source, p, size_t(space - p));
+        p = space;
+    }
+    while (is_space(*p)) p++;
+    if (*p == '"') return quoted_name(p + 1, destination, report) ? 1 : 0;
+    copy_name(destination, p, strlen(p));
+    return 1;
+}
+
+// Moves a file that the copy is about to replace aside, into a free name of its folder, and
+// logs where it went, so that a roll-back can put it back. A read-only file is not replaced
+// (Windows would not let the copy open it). Writes the place into `aside` (SETUP_PATH_SIZE
+// bytes, "" when nothing was moved); false when the file has to stay as it is.
+bool keep_aside(const char* path, char* aside) {
+    aside[0] = 0;
+    FILE* probe = host_fopen(path, "r+b");
+    if (!probe) return false;
+    fclose(probe);
+    const char* slash = strrchr(path, '\\');
+    if (!slash) return false;
+    int folder = int(slash - path);
+    char place[SETUP_PATH_SIZE];
+    for (int n = 1; n <= KEPT_NAMES; n++) {
+        char name[16];
+        snprintf(name, sizeof name, "~setup%d.tmp", n);
+        if (snprintf(place, sizeof place, "%.*s\\%s", folder, path, name) >= int(sizeof place))
+            return false;
+        if (host_path_type(place) != HOST_PATH_NONE) continue;
+        if (host_move_file(path, place) != 0) return false;
+        if (install_log_line("Replaced %s|%s", path, name) < 0) {
+            host_move_file(place, path);
+            return false;
+        }
+        memcpy(aside, place, sizeof place);
         return true;
-    ui->pointer_hide();
+    }
     return false;
 }
 
+// Gives up on a destination file: the part written goes, the file it replaced comes back.
+void discard(const char* path, const char* aside) {
+    host_delete_file(path);
+    if (aside[0]) host_move_file(aside, path);
+}
+
+// Copies one file. Sources are files of the installation medium below the installer's folder;
+// one that cannot be read leaves no destination behind, and neither does a copy that fails or
+// is cancelled half-way: a file it replaced is back in its place then.
 copy_result copy_file(const char* line_text, const char* source, const char* path,
                       fdb_stream* list) {
-    FILE* in = host_fopen(source, "rb");
-    FILE* out = host_fopen(path, "wb");
-    // The copy moves 8192-byte blocks; larger stream buffers let the system read and write
-    // many of them at once.
-    if (in) setvbuf(in, g_in_buffer, _IOFBF, sizeof g_in_buffer);
-    if (out) setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
-    if (!out) {
-        setup_message_key("ErrOpenWriteFile", "s", path);
-        if (in) fclose(in);
+    host_source* in = path_stays_below(source) ? host_source_open(source) : nullptr;
+    if (!in) {
+        setup_message_key("ErrReadFile", "s", line_text);
         return copy_result::done;
     }
-    uint32_t type_size = install_types[current_install_type].size;
-    size_t got = in ? fread(g_block, 1, sizeof g_block, in) : 0;
-    while (got > 0) {
-        if (user_cancels()) {
-            fclose(in);
-            fclose(out);
-            progress_end();
-            fdb_fclose(list);
-            host_delete_file(path);
-            screen_status = SCREEN_QUIT;
-            return copy_result::cancelled;
-        }
-        if (fwrite(g_block, 1, got, out) != got) {
-            setup_message_key("ErrWriteFile", "is", errno, path);
-            fclose(in);
-            fclose(out);
-            return copy_result::done;
-        }
-        g_written += got;
-        progress_update(g_written, type_size);
-        got = fread(g_block, 1, sizeof g_block, in);
+    char aside[SETUP_PATH_SIZE] = "";
+    int existing = host_path_type(path);
+    FILE* out = nullptr;
+    // A new file is logged before it is made, so that a roll-back finds even the part of it
+    // that a killed run left (a copy that fails later is removed, and the entry names nothing).
+    // A file that replaces another is logged once complete: until then its "Replaced" entry
+    // puts the other one back over whatever is there.
+    if (existing == HOST_PATH_NONE ? install_log_line("Copied %s", path) >= 0
+                                   : existing == HOST_PATH_FILE && keep_aside(path, aside))
+        out = host_fopen(path, "wb");
+    if (!out) {
+        if (aside[0]) host_move_file(aside, path);
+        setup_message_key("ErrOpenWriteFile", "s", path);
+        host_source_close(in);
+        return copy_result::done;
     }
-    if (!in || ferror(in)) setup_message_key("ErrReadFile", "s", line_text);
-    install_log_line("Copied %s", path);
+    // The copy moves 8192-byte blocks; a larger stream buffer lets the system write many of
+    // them at once.
+    setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
+    uint32_t type_size = install_types[current_install_type].size;
+    bool cancelled = false, failed = false;
+    long got = read_block(in, &cancelled);
+    while (got > 0) {
+        if (install_cancel_requested()) {
+            cancelled = true;
+            break;
+        }
+        if (fwrite(g_block, 1, size_t(got), out) != size_t(got)) {
+            setup_message_key("ErrWriteFile", "is", errno, path);
+            failed = true;
+            break;
+        }
+        g_written += uint64_t(got);
+        progress_update(g_written, type_size);
+        got = read_block(in, &cancelled);
+    }
+    if (got < 0 && !cancelled && !failed) {
+        setup_message_key("ErrReadFile", "s", line_text);
+        failed = true;
+    }
+    host_source_close(in);
     // A destination that cannot be flushed is as bad as a failed write.
-    if (fclose(out) != 0) setup_message_key("ErrWriteFile", "is", errno, path);
-    if (in) fclose(in);
-    return copy_result::done;
+    if (!cancelled && !failed && (fflush(out) != 0 || ferror(out))) {
+        setup_message_key("ErrWriteFile", "is", errno, path);
+        failed = true;
+    }
+    if (fclose(out) != 0 && !cancelled && !failed) {
+        setup_message_key("ErrWriteFile", "is", errno, path);
+        failed = true;
+    }
+    // A replacing copy the log cannot record could never be rolled back or uninstalled.
+    if (!cancelled && !failed && aside[0] && install_log_line("Copied %s", path) < 0) {
+        setup_message_key("ErrWriteFile", "is", ENOSPC, install_log_location());
+        failed = true;
+    }
+    if (cancelled || failed) discard(path, aside);
+    if (!cancelled) return copy_result::done;
+    progress_end();
+    fdb_fclose(list);
+    screen_status = SCREEN_QUIT;
+    return copy_result::cancelled;
 }
 
 // Handles one "d=" or "f=" line; false when the user cancelled (the list is closed then).
@@ -132,7 +219,7 @@ bool handle_line(const char* line, fdb_stream* list) {
     }
     if (line[0] != 'f' || line[1] != '=') return true;
     char source[LINE_SIZE] = "", destination[LINE_SIZE] = "";
-    split_file_names(line + 2, source, destination);
+    split_names(line + 2, source, destination, true);
     if (!destination_path(path, destination)) {
         setup_message_key("ErrOpenWriteFile", "s", destination);
         return true;
@@ -140,9 +227,41 @@ bool handle_line(const char* line, fdb_stream* list) {
     return copy_file(line + 2, source, path, list) == copy_result::done;
 }
 
+// Opens the file list of an install type; null when it has none or it cannot be opened.
+fdb_stream* open_file_list(const install_type& type) {
+    const char* list_setting = nullptr;
+    char list_name[LINE_SIZE];
+    if (!settings_get_string(setup_settings(), type.name, "List", &list_setting) || !*list_setting ||
+        !expand_os_macro(list_name, list_setting, sizeof list_name))
+        return nullptr;
+    debug_printf("File list: %s\n", list_name);
+    return fdb_fopen(list_name, "rt");
+}
+
 } // namespace
 
 uint64_t transfer_bytes_written() { return g_written; }
+
+int transfer_longest_name(int type) {
+    if (type < 0 || type >= install_type_count) return -1;
+    fdb_stream* list = open_file_list(install_types[type]);
+    if (!list) return -1;
+    size_t longest = 0;
+    char line[FILE_LIST_LINE_SIZE];
+    bool whole;
+    while (file_list_next(list, line, &whole)) {
+        size_t length = 0;
+        if (whole && line[0] == 'd' && line[1] == '=') length = strlen(line + 2);
+        if (whole && line[0] == 'f' && line[1] == '=') {
+            char source[LINE_SIZE] = "", destination[LINE_SIZE] = "";
+            split_names(line + 2, source, destination, false);
+            length = strlen(destination);
+        }
+        if (length > longest) longest = length;
+    }
+    fdb_fclose(list);
+    return int(longest);
+}
 
 int progress_start(const char* empty_image, const char* full_image) {
     g_shown_fraction = 0;
@@ -164,25 +283,7 @@ void progress_update(uint64_t written, uint64_t total) {
 void progress_end() { install_ui_current()->progress_remove(); }
 
 int split_file_names(const char* text, char* source, char* destination) {
-    const char* p = text;
-    while (is_space(*p)) p++;
-    if (*p == '"') {
-        p = quoted_name(p + 1, source);
-        if (!p) return 0;
-    } else {
-        const char* space = strchr(p, ' ');
-        if (!space) {
-            copy_name(source, p, strlen(p));
-            copy_name(destination, p, strlen(p));
-            return 1;
-        }
-        copy_name(source, p, size_t(space - p));
-        p = space;
-    }
-    while (is_space(*p)) p++;
-    if (*p == '"') return quoted_name(p + 1, destination) ? 1 : 0;
-    copy_name(destination, p, strlen(p));
-    return 1;
+    return split_names(text, source, destination, true);
 }
 
 int make_directory(const char* path) {
@@ -195,8 +296,10 @@ int make_directory(const char* path) {
     for (int attempt = 0; attempt < 2; attempt++) {
         if (host_make_directory(folder) == 0) {
             debug_printf("Made directory %s...\n", folder);
-            install_log_line("MadeDir %s", folder);
-            return 1;
+            // A folder the log cannot record could never be removed again.
+            if (install_log_line("MadeDir %s", folder) >= 0) return 1;
+            host_remove_directory(folder);
+            return 0;
         }
         int error = host_last_error();
         if (error == HOST_ERROR_EXISTS || error == HOST_ERROR_ACCESS) {
@@ -228,30 +331,19 @@ void transfer_files() {
         install_ui_current()->show_message(100, 100, SETUP_DIALOG_STYLE, get_message_text("ErrProgress"));
 
     const install_type& type = install_types[current_install_type];
-    const char* list_setting = nullptr;
-    char list_name[LINE_SIZE];
-    if (!settings_get_string(settings, type.name, "List", &list_setting) || !*list_setting ||
-        !expand_os_macro(list_name, list_setting, sizeof list_name)) {
-        setup_message_key("ErrFileList", "");
-        return;
-    }
-    debug_printf("File list: %s\n", list_name);
-    fdb_stream* list = fdb_fopen(list_name, "rt");
+    fdb_stream* list = open_file_list(type);
     if (!list) {
         setup_message_key("ErrFileList", "");
         return;
     }
-    char line[LINE_SIZE];
-    bool continuation = false;
-    while (!fdb_feof(list) && fdb_fgets(line, sizeof line, list)) {
-        size_t length = strlen(line);
-        bool whole = length > 0 && line[length - 1] == '\n';
-        if (whole) line[--length] = 0;
-        // The rest of a line longer than the buffer is not a line of its own.
-        bool skip = continuation;
-        continuation = !whole && !fdb_feof(list);
-        if (continuation && !skip) setup_message_key("ErrReadFile", "s", line);
-        if (skip || continuation) continue;
+    char line[FILE_LIST_LINE_SIZE];
+    bool whole;
+    while (file_list_next(list, line, &whole)) {
+        // A line that does not fit the buffer, or holds a NUL byte, is reported, not guessed at.
+        if (!whole) {
+            setup_message_key("ErrReadFile", "s", line);
+            continue;
+        }
         if (!handle_line(line, list)) return;
     }
     fdb_fclose(list);

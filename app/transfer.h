@@ -21,5 +21,9 @@ int split_file_names(const char* text, char* source, char* destination);
 // Creates a folder and any missing parents, logging "MadeDir" for each one made, topmost
 // first. 1 when the folder exists afterwards.
 int make_directory(const char* path);
+// The length of the longest name below the destination folder that the type's file list makes
+// ("d=" folders, "f=" destination names); -1 when the type has no list that can be read. The
+// destination check makes sure that every path the list makes fits the path buffers.
+int transfer_longest_name(int type);
 // Bytes written by the last transfer.
 uint64_t transfer_bytes_written();

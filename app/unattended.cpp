@@ -7,7 +7,9 @@
 #include "app/console_ui.h"
 #include "app/drives.h"
 #include "app/install_types.h"
+#include "app/install_log.h"
 #include "app/installation.h"
+#include "app/roll_back.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
 #include "app/setup_main.h"
@@ -31,6 +33,29 @@ int find_type(const char* name) {
 }
 
 void interrupted() { console_ui_request_cancel(); }
+
+void print_entry(const log_entry* entry, void*) {
+    fprintf(stderr, "  %s\n", entry->argument);
+}
+
+// Tells how the roll-back of a cancelled installation went: 5 only when everything it made is
+// gone; otherwise what is left, and 2.
+int report_roll_back() {
+    int left = installation_items_left();
+    if (left == 0) {
+        fprintf(stderr, "Installation interrupted; everything it made has been removed.\n");
+        return UNATTENDED_CANCELLED;
+    }
+    if (left < 0) {
+        fprintf(stderr, "Installation interrupted; its log %s cannot be read, so what it made "
+                        "could not be removed.\n", install_log_location());
+        return UNATTENDED_PROBLEMS;
+    }
+    fprintf(stderr, "Installation interrupted; %d item%s could not be removed (listed in %s):\n",
+            left, left == 1 ? "" : "s", install_log_location());
+    log_for_each_entry(install_log_location(), print_entry, nullptr);
+    return UNATTENDED_PROBLEMS;
+}
 
 } // namespace
 
@@ -82,10 +107,7 @@ int unattended_install(const unattended_options* options) {
     int messages_before = console_ui_message_count();
     int status = perform_installation();
     host_on_interrupt(nullptr);
-    if (status == SCREEN_QUIT) {
-        fprintf(stderr, "Installation interrupted; everything it made has been removed.\n");
-        return UNATTENDED_CANCELLED;
-    }
+    if (status == SCREEN_QUIT) return report_roll_back();
     run_after_install = options->run_end_programs ? 1 : 0;
     return console_ui_message_count() > messages_before ? UNATTENDED_PROBLEMS : UNATTENDED_OK;
 }

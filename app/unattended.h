@@ -5,7 +5,8 @@
 
 constexpr int UNATTENDED_OK = 0;          // installed with no problem reported
 constexpr int UNATTENDED_NOTHING = 1;     // nothing installed
-constexpr int UNATTENDED_PROBLEMS = 2;    // installed, but problems were reported
+constexpr int UNATTENDED_PROBLEMS = 2;    // installed, but problems were reported; or cancelled
+                                          // and not everything could be removed
 constexpr int UNATTENDED_CANCELLED = 5;   // interrupted and rolled back
 
 struct unattended_options {

@@ -1,6 +1,6 @@
-// LZSS speed: decoding 20 MB of packed text and of packed noise next to a plain memory copy of
-// the same size, and encoding both with the optimal parse next to a plain greedy parse, with
-// the packed sizes as counters.
+// LZSS speed: decoding 20 MB of packed text, program-like bytes and noise next to a plain memory
+// copy of the same size, and encoding each with the optimal parse next to a plain greedy parse,
+// with the packed sizes as counters.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,7 +13,11 @@
 
 namespace {
 
-const std::vector<uint8_t>& input(int which) { return which == 0 ? bench_text() : bench_noise(); }
+const std::vector<uint8_t>& input(int which) {
+    return which == 0 ? bench_text() : which == 1 ? bench_noise() : bench_binary();
+}
+
+const char* label(int which) { return which == 0 ? "text" : which == 1 ? "incompressible" : "program"; }
 
 // The packed run of each input, in a temporary file the decoder reads from.
 FILE* packed_file(int which, uint32_t* packed_size) {
@@ -44,9 +48,9 @@ void BM_Decode(benchmark::State& state) {
     if (out != input(which)) state.SkipWithError("decoded bytes differ");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BENCH_SIZE));
     state.counters["packed_MB"] = double(packed_size) / 1e6;
-    state.SetLabel(which == 0 ? "text" : "incompressible");
+    state.SetLabel(label(which));
 }
-BENCHMARK(BM_Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy(benchmark::State& state) {
     const std::vector<uint8_t>& data = bench_text();
@@ -69,9 +73,10 @@ void BM_Encode(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BENCH_SIZE));
     state.counters["packed_MB"] = double(packed) / 1e6;
     state.counters["ratio"] = double(packed) / double(BENCH_SIZE);
-    state.SetLabel(std::string(which == 0 ? "text" : "incompressible") + (state.range(1) ? ", optimal" : ", greedy"));
+    state.SetLabel(std::string(label(which)) + (state.range(1) ? ", optimal" : ", greedy"));
 }
-BENCHMARK(BM_Encode)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+// The optimal parse runs on two threads: its rate is of elapsed time.
+BENCHMARK(BM_Encode)->ArgsProduct({{0, 1, 2}, {0, 1}})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -148,19 +148,26 @@ void fdb_set_allocator(fdb_alloc_fn allocate, fdb_strdup_fn duplicate, fdb_free_
     }
 }
 
-fdb_handle fdb_init(const char* archive, const char* prefix, const char* disk_directory) {
+namespace {
+
+// Builds a database on an open archive file (or none), taking it over in every case.
+fdb_handle init_database(FILE* archive, const char* name, const char* prefix, const char* disk_directory) {
     int slot = 0;
     while (slot < FDB_MAX_DATABASES && g_open[slot]) slot++;
-    if (slot == FDB_MAX_DATABASES) return FDB_NONE;
-    fdb_database* database = static_cast<fdb_database*>(fdb_mem_alloc(sizeof(fdb_database)));
-    if (!database) return FDB_NONE;
+    fdb_database* database = slot < FDB_MAX_DATABASES
+                                 ? static_cast<fdb_database*>(fdb_mem_alloc(sizeof(fdb_database)))
+                                 : nullptr;
+    if (!database) {
+        if (archive) fclose(archive);
+        return FDB_NONE;
+    }
     memset(database, 0, sizeof *database);
+    database->archive = archive;
 
     bool ok = true;
     if (archive) {
-        ok = (database->archive_name = fdb_mem_strdup(archive)) != nullptr &&
-             (database->archive = host_fopen(archive, "rb")) != nullptr &&
-             load_tables(database) == 0 && (database->prefix = make_prefix(prefix)) != nullptr;
+        ok = (database->archive_name = fdb_mem_strdup(name)) != nullptr && load_tables(database) == 0 &&
+             (database->prefix = make_prefix(prefix)) != nullptr;
     }
     if (ok && disk_directory)
         ok = (database->disk_directory = copy_with_backslash(disk_directory, false)) != nullptr;
@@ -171,6 +178,22 @@ fdb_handle fdb_init(const char* archive, const char* prefix, const char* disk_di
     g_open[slot] = database;
     if (!g_current) g_current = database;
     return reinterpret_cast<fdb_handle>(database);
+}
+
+} // namespace
+
+fdb_handle fdb_init(const char* archive, const char* prefix, const char* disk_directory) {
+    if (!archive) return init_database(nullptr, nullptr, prefix, disk_directory);
+    FILE* file = host_fopen(archive, "rb");
+    return file ? init_database(file, archive, prefix, disk_directory) : FDB_NONE;
+}
+
+fdb_handle fdb_init_file(FILE* archive, const char* name, const char* prefix, const char* disk_directory) {
+    if (!archive || !name) {
+        if (archive) fclose(archive);
+        return FDB_NONE;
+    }
+    return init_database(archive, name, prefix, disk_directory);
 }
 
 int fdb_select(fdb_handle handle) {

@@ -43,7 +43,7 @@ int64_t bytes_left(const endpoint& from) {
 
 // Refuses headers that could not have come from a file of this size: more entries than the
 // capacity, or more entries or slots than the bytes left could hold (each entry takes at least
-// its length byte and its value). This keeps a damaged header from sizing a huge array.
+// its length byte and its value).
 bool header_plausible(uint32_t count, uint32_t capacity, uint32_t data_size, int64_t left) {
     if (count > capacity || capacity > uint32_t(INT32_MAX) || data_size > uint32_t(INT32_MAX))
         return false;
@@ -66,7 +66,10 @@ int load(const endpoint& from, sorted_dict* dict, void* user) {
     uint32_t count = fdb_get_be32(header), capacity = fdb_get_be32(header + 4);
     uint32_t data_size = fdb_get_be32(header + 8);
     if (!header_plausible(count, capacity, data_size, bytes_left(from))) return -1;
-    if (dict_init(dict, int32_t(capacity), int32_t(data_size), &functions) != 0) return -1;
+    // The entry array holds the entries present, not the capacity the header states: that way
+    // every slot, key and value allocated is paid for by bytes of the file (a length byte and
+    // the value's bytes per entry), and loading asks for memory in proportion to the file.
+    if (dict_init(dict, int32_t(count), int32_t(data_size), &functions) != 0) return -1;
 
     dict_element_fn reader = from.file ? dict->read_file : dict->read_stream;
     void* handle = from.file ? static_cast<void*>(from.file) : static_cast<void*>(from.stream);

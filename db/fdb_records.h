@@ -22,6 +22,7 @@ struct fdb_stream {
     uint32_t position;  // stored: offset of the next byte; chunked: of the next chunk header
     uint8_t* buffer;    // whole-packed: the member; chunked: one chunk
     uint8_t* cursor;    // next byte in the buffer; buffer + FDB_CHUNK_SIZE: chunk buffer empty
+    uint8_t loaded;     // chunked: 1 while the buffer holds the chunk that ends before `position`
 };
 
 struct fdb_database {

@@ -46,6 +46,10 @@ typedef void (*fdb_progress_fn)();
 // Databases. fdb_init takes an archive name, a path prefix and a disk directory, each
 // optional (null); the first database opened becomes current.
 fdb_handle fdb_init(const char* archive, const char* prefix, const char* disk_directory);
+// The same for a tool that opened the archive itself (by a host path, say): the database takes
+// over `archive`, a standard-library file open for binary reading, and closes it also when the
+// call fails. `name` is kept as the archive's name.
+fdb_handle fdb_init_file(FILE* archive, const char* name, const char* prefix, const char* disk_directory);
 int fdb_select(fdb_handle handle);
 fdb_handle fdb_current();
 int fdb_count();
@@ -65,7 +69,9 @@ int fdb_archive_tables(fdb_handle handle, const sorted_dict** directories,
 // The dictionary file form over a standard-library file or a File stream. The dictionary must
 // be initialised (dict_init) or zero-filled; its per-entry functions are kept. A failed load
 // leaves it released. Headers whose count or capacity the rest of the file could not hold are
-// refused before anything is allocated; keys longer than 255 bytes are not saved.
+// refused before anything is allocated. A loaded dictionary has slots for its entries only
+// (its capacity is its count, whatever the header said); dict_add grows it as usual. Keys
+// longer than 255 bytes are not saved.
 int dict_load(FILE* file, sorted_dict* dict, void* user);
 int dict_save(FILE* file, sorted_dict* dict, void* user);
 int dict_load_stream(fdb_stream* stream, sorted_dict* dict, void* user);

@@ -13,6 +13,10 @@ namespace {
 const char SOURCE[] = "memory.cpp";
 constexpr uint32_t OVERHEAD = 12;
 constexpr size_t HEADER = 8;
+// Bytes obtained in front of each block: a word holding the complement of the block's size
+// word, so that a damaged size word is noticed even when the header guard survived. The rest
+// keeps the caller's address 16-byte aligned.
+constexpr size_t SHADOW = 8;
 
 heap_alloc_fn g_alloc = guarded_alloc;
 heap_realloc_fn g_realloc = guarded_realloc;
@@ -33,6 +37,7 @@ uint32_t get_word(const uint8_t* at) {
 }
 
 void mark_block(uint8_t* block, uint32_t total) {
+    put_word(block - SHADOW, ~total);
     put_word(block, total);
     put_word(block + 4, HEAP_HEADER_GUARD);
     put_word(block + total - 4, HEAP_FOOTER_GUARD);
@@ -49,7 +54,25 @@ void count_bytes_added(uint32_t total) {
 }
 
 // A request whose total would not fit the 32-bit size word cannot be represented.
-bool too_large(size_t size) { return size > size_t(UINT32_MAX - OVERHEAD); }
+bool too_large(size_t size) { return size > size_t(UINT32_MAX - OVERHEAD - SHADOW); }
+
+// The size word can be trusted only while the header guard and the shadow word agree with it.
+bool header_intact(const uint8_t* block) {
+    uint32_t total = get_word(block);
+    return get_word(block + 4) == HEAP_HEADER_GUARD && total >= OVERHEAD &&
+           get_word(block - SHADOW) == ~total;
+}
+
+// Reports damaged guards. With a damaged header the block's size is unknown, so the footer is
+// not looked for; false tells the caller to leave the block alone.
+bool check_block(const uint8_t* block) {
+    if (!header_intact(block)) {
+        debug_printf("Memory header stomped.\n");
+        return false;
+    }
+    if (get_word(block + get_word(block) - 4) != HEAP_FOOTER_GUARD) debug_printf("Memory footer stomped.\n");
+    return true;
+}
 
 } // namespace
 
@@ -95,8 +118,9 @@ heap_stats heap_statistics() { return g_stats; }
 void* guarded_alloc(size_t size) {
     if (size == 0 || too_large(size)) return nullptr;
     uint32_t total = uint32_t(size) + OVERHEAD;
-    uint8_t* block = static_cast<uint8_t*>(malloc(total));
-    if (!block) return nullptr;
+    uint8_t* raw = static_cast<uint8_t*>(malloc(total + SHADOW));
+    if (!raw) return nullptr;
+    uint8_t* block = raw + SHADOW;
     memset(block, HEAP_FILL, total);
     mark_block(block, total);
     count_block_added();
@@ -104,23 +128,18 @@ void* guarded_alloc(size_t size) {
     return block + HEADER;
 }
 
-void guarded_check(void* block) {
-    uint8_t* start = static_cast<uint8_t*>(block);
-    if (get_word(start + 4) != HEAP_HEADER_GUARD) debug_printf("Memory header stomped.\n");
-    uint32_t total = get_word(start);
-    // A size word that is itself damaged must not send the footer check outside the block.
-    if (total < OVERHEAD || get_word(start + total - 4) != HEAP_FOOTER_GUARD)
-        debug_printf("Memory footer stomped.\n");
-}
+void guarded_check(void* block) { check_block(static_cast<uint8_t*>(block)); }
 
+// A block with a damaged header is reported and kept: neither filled nor released by a size
+// that may be wrong, and still counted.
 void guarded_free(void* pointer) {
     if (!pointer) return;
     uint8_t* block = static_cast<uint8_t*>(pointer) - HEADER;
-    guarded_check(block);
+    if (!check_block(block)) return;
     uint32_t total = get_word(block);
     g_stats.bytes -= total;
-    memset(block, HEAP_FILL, total >= OVERHEAD ? total : HEADER);
-    free(block);
+    memset(block - SHADOW, HEAP_FILL, total + SHADOW);
+    free(block - SHADOW);
     g_stats.blocks--;
 }
 
@@ -130,18 +149,22 @@ void* guarded_realloc(void* pointer, size_t size) {
     uint8_t* block = nullptr;
     uint32_t old_total = 0;
     if (pointer) {
+        // A block with a damaged header cannot be resized or released by its size word; it
+        // stays as it is and the caller sees a failure.
         block = static_cast<uint8_t*>(pointer) - HEADER;
+        if (!check_block(block)) return nullptr;
         old_total = get_word(block);
         g_stats.bytes -= old_total;
-        guarded_check(block);
     }
+    uint8_t* raw = block ? block - SHADOW : nullptr;
     if (size == 0) {
-        free(block);
+        free(raw);
         g_stats.blocks--;
         return nullptr;
     }
     uint32_t total = uint32_t(size) + OVERHEAD;
-    uint8_t* moved = static_cast<uint8_t*>(realloc(block, total));
+    uint8_t* moved_raw = static_cast<uint8_t*>(realloc(raw, total + SHADOW));
+    uint8_t* moved = moved_raw ? moved_raw + SHADOW : nullptr;
     if (!moved) {
         if (block) {
             g_stats.bytes += old_total;

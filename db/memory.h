@@ -26,7 +26,9 @@ void heap_report();
 void* guarded_alloc(size_t size);
 void* guarded_realloc(void* block, size_t size);
 void guarded_free(void* block);
-// `block` is the start of the guarded block (the caller's address minus 8).
+// `block` is the start of the guarded block (the caller's address minus 8). Reports damaged
+// guards; when the header is damaged the size word is not trusted and the footer not looked
+// for. guarded_free and guarded_realloc leave such a block alone (realloc returns null).
 void guarded_check(void* block);
 
 struct heap_stats {

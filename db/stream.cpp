@@ -32,17 +32,20 @@ bool seek_archive(const fdb_stream* stream, uint32_t position) {
 // eight longest references.
 uint64_t most_decoded(uint32_t packed) { return (uint64_t(packed) / 17 + 1) * 8 * LZSS_MAX_MATCH; }
 
-// Member offset of the first byte of the chunk in the buffer; negative while none is loaded.
+// Member offset of the first byte of the chunk in the buffer; -1 while none is loaded.
 int64_t chunk_base(const fdb_stream* stream) {
+    if (!stream->loaded) return -1;
     return int64_t(tell(stream)) - (stream->cursor - stream->buffer);
 }
 
-// Loads the chunk at the current position into the buffer. Every chunk but the last must
-// produce exactly 16384 bytes and the last the rest of the member; a chunk that produces less,
-// or a raw chunk longer than the buffer, ends the stream's data here (-1).
+// Loads the chunk that starts at the stream's position (the cursor stands at the buffer's end,
+// and `position` is that chunk's header). Every chunk but the last must produce exactly 16384
+// bytes and the last the rest of the member; a chunk that produces less, or a raw chunk longer
+// than the buffer, ends the stream's data here (-1). Decoding may already have written over
+// the buffer, so a failure leaves the stream with no chunk loaded.
 int refill(fdb_stream* stream) {
-    int64_t base = chunk_base(stream) + FDB_CHUNK_SIZE;
-    int64_t expected = int64_t(stream->length) - base;
+    stream->loaded = 0;
+    int64_t expected = int64_t(stream->length) - int64_t(tell(stream));
     if (expected > FDB_CHUNK_SIZE) expected = FDB_CHUNK_SIZE;
     uint8_t header[2];
     if (expected <= 0 || !seek_archive(stream, stream->position) ||
@@ -61,7 +64,91 @@ int refill(fdb_stream* stream) {
     }
     stream->position += 2 + payload;
     stream->cursor = stream->buffer;
+    stream->loaded = 1;
     return 0;
+}
+
+// Moves a chunked stream to `target`: inside the loaded chunk only the cursor moves; before it,
+// or with no chunk loaded, the stream starts over from chunk 0; after it chunks are decoded one
+// by one. A chunk that fails leaves the stream part of the way there (-1).
+int move_chunked(fdb_stream* stream, uint32_t target) {
+    int64_t base = chunk_base(stream);
+    if (base < 0 || target < base) {
+        stream->position = stream->start;
+        stream->cursor = buffer_end(stream);
+        stream->remaining = stream->length;
+        stream->loaded = 0;
+        base = -FDB_CHUNK_SIZE;
+    }
+    while (int64_t(target) > base + FDB_CHUNK_SIZE) {
+        // Discard the rest of the loaded chunk, then load the next one.
+        stream->remaining = stream->length - uint32_t(base + FDB_CHUNK_SIZE);
+        stream->cursor = buffer_end(stream);
+        if (refill(stream) != 0) return -1;
+        base += FDB_CHUNK_SIZE;
+    }
+    stream->cursor = stream->buffer + (int64_t(target) - base);
+    stream->remaining = stream->length - target;
+    return 0;
+}
+
+// A seek that fails keeps the stream's position; its chunk is no longer in the buffer, so the
+// next access loads it again.
+int seek_chunked(fdb_stream* stream, uint32_t target) {
+    uint32_t remaining = stream->remaining;
+    if (move_chunked(stream, target) == 0) return 0;
+    stream->remaining = remaining;
+    stream->cursor = buffer_end(stream);
+    stream->loaded = 0;
+    return -1;
+}
+
+// Makes the byte at a chunked stream's position available at the cursor: reloads the chunk
+// after a failure or at open, and loads the next chunk when the buffer is used up.
+int load_chunk(fdb_stream* stream) {
+    if (!stream->loaded && seek_chunked(stream, tell(stream)) != 0) return -1;
+    if (stream->cursor == buffer_end(stream)) return refill(stream);
+    return 0;
+}
+
+// The next byte of a disk stream. Text-mode disk files are opened in binary, and CR LF reads
+// as LF here (a lone CR stays), so that positions remain byte offsets in the file.
+int disk_getc(fdb_stream* stream) {
+    int c = fgetc(stream->disk);
+    if (c != CR || !text_mode(stream)) return c;
+    int next = fgetc(stream->disk);
+    if (next == LF) return LF;
+    if (next != EOF) ungetc(next, stream->disk);
+    return c;
+}
+
+// Reads up to `bytes` from a disk stream, turning CR LF into LF in text mode; never reads
+// further into the file than the bytes delivered (and one byte after a CR, put back).
+size_t disk_read(fdb_stream* stream, uint8_t* out, size_t bytes) {
+    if (!text_mode(stream)) return fread(out, 1, bytes, stream->disk);
+    size_t done = 0;
+    while (done < bytes) {
+        size_t got = fread(out + done, 1, bytes - done, stream->disk);
+        if (got == 0) break;
+        size_t end = done + got, kept = done;
+        for (size_t i = done; i < end; i++) {
+            uint8_t byte = out[i];
+            if (byte == CR) {
+                if (i + 1 < end) {
+                    if (out[i + 1] == LF) byte = LF, i++;
+                } else {
+                    int next = fgetc(stream->disk);
+                    if (next == LF)
+                        byte = LF;
+                    else if (next != EOF)
+                        ungetc(next, stream->disk);
+                }
+            }
+            out[kept++] = byte;
+        }
+        done = kept;
+    }
+    return done;
 }
 
 // Delivers `bytes` (at most what remains) from an archive stream; returns the bytes delivered.
@@ -82,7 +169,7 @@ size_t read_member(fdb_stream* stream, uint8_t* out, size_t bytes) {
     default: {
         size_t done = 0;
         while (done < bytes) {
-            if (stream->cursor == buffer_end(stream) && refill(stream) != 0) break;
+            if (load_chunk(stream) != 0) break;
             size_t take = size_t(buffer_end(stream) - stream->cursor);
             if (take > bytes - done) take = bytes - done;
             memcpy(out + done, stream->cursor, take);
@@ -101,7 +188,7 @@ size_t deliver(fdb_stream* stream, uint8_t* out, size_t bytes) {
     while (total < bytes) {
         size_t piece = bytes - total;
         if (g_progress && piece > size_t(g_threshold - g_counter)) piece = size_t(g_threshold - g_counter);
-        size_t got = on_disk(stream) ? fread(out + total, 1, piece, stream->disk)
+        size_t got = on_disk(stream) ? disk_read(stream, out + total, piece)
                                      : read_member(stream, out + total, piece);
         total += got;
         fdb_progress_add(got);
@@ -113,8 +200,7 @@ size_t deliver(fdb_stream* stream, uint8_t* out, size_t bytes) {
 // The next byte of a memory kind, refilling an empty chunk buffer first; -1 at the end.
 int next_buffered(fdb_stream* stream) {
     if (stream->remaining == 0) return -1;
-    if (kind_of(stream) == FDB_CHUNKED && stream->cursor == buffer_end(stream) && refill(stream) != 0)
-        return -1;
+    if (kind_of(stream) == FDB_CHUNKED && load_chunk(stream) != 0) return -1;
     stream->remaining--;
     return *stream->cursor++;
 }
@@ -141,34 +227,11 @@ int member_getc(fdb_stream* stream) {
         }
         return c;
     }
-    if (kind_of(stream) == FDB_CHUNKED && stream->cursor == buffer_end(stream) && refill(stream) != 0)
-        return c;
+    if (kind_of(stream) == FDB_CHUNKED && load_chunk(stream) != 0) return c;
     if (*stream->cursor != LF) return c;
     stream->cursor++;
     stream->remaining--;
     return LF;
-}
-
-// Moves a chunked stream to `target`: inside the loaded chunk only the cursor moves; before it
-// the stream starts over from chunk 0; after it chunks are decoded one by one.
-int seek_chunked(fdb_stream* stream, uint32_t target) {
-    int64_t base = chunk_base(stream);
-    if (base < 0 || target < base) {
-        stream->position = stream->start;
-        stream->cursor = buffer_end(stream);
-        stream->remaining = stream->length;
-        base = -FDB_CHUNK_SIZE;
-    }
-    while (int64_t(target) > base + FDB_CHUNK_SIZE) {
-        // Discard the rest of the loaded chunk, then load the next one.
-        stream->remaining = stream->length - uint32_t(base + FDB_CHUNK_SIZE);
-        stream->cursor = buffer_end(stream);
-        if (refill(stream) != 0) return -1;
-        base += FDB_CHUNK_SIZE;
-    }
-    stream->cursor = stream->buffer + (int64_t(target) - base);
-    stream->remaining = stream->length - target;
-    return 0;
 }
 
 int disk_origin(int origin) {
@@ -239,8 +302,21 @@ fdb_stream* fdb_fopen(const char* name, const char* mode) {
         if (*p == 'w' || *p == 'a' || *p == '+') readable = 0;
         if (*p == 'b') flags = FDB_BINARY;
     }
+    // A text-mode disk file is opened in binary (the mode's "t" becomes "b", or "b" is added):
+    // this layer turns its line ends, so that told positions are byte offsets to seek to.
+    char disk_mode[8];
+    size_t mode_length = strlen(mode);
+    if (mode_length + 2 > sizeof disk_mode) return nullptr;
+    memcpy(disk_mode, mode, mode_length + 1);
+    if (flags == FDB_TEXT) {
+        char* t = strchr(disk_mode, 't');
+        if (t)
+            *t = 'b';
+        else
+            memcpy(disk_mode + mode_length, "b", 2);
+    }
     fdb_resolved found;
-    int how = readable < 0 ? -1 : fdb_resolve(database, name, mode, readable == 1, &found);
+    int how = readable < 0 ? -1 : fdb_resolve(database, name, disk_mode, readable == 1, &found);
     if (how < 0) return nullptr;
 
     fdb_stream opened;
@@ -309,7 +385,7 @@ int32_t fdb_fread(void* buffer, int32_t element_size, int32_t count, fdb_stream*
 
 int fdb_fgetc(fdb_stream* stream) {
     if (!usable(stream)) return -1;
-    int c = on_disk(stream) ? fgetc(stream->disk) : member_getc(stream);
+    int c = on_disk(stream) ? disk_getc(stream) : member_getc(stream);
     if (c < 0) return -1;
     fdb_progress_add(1);
     return c;
@@ -324,7 +400,8 @@ int fdb_ungetc(int character, fdb_stream* stream) {
         if (stream->position <= stream->start) return -1;
         stream->position--;
     } else {
-        if (stream->cursor <= stream->buffer) return -1;
+        bool held = kind_of(stream) == FDB_WHOLE_PACKED || stream->loaded;
+        if (!held || stream->cursor <= stream->buffer) return -1;
         stream->cursor--;
     }
     stream->remaining++;
@@ -333,7 +410,7 @@ int fdb_ungetc(int character, fdb_stream* stream) {
 
 char* fdb_fgets(char* buffer, int32_t capacity, fdb_stream* stream) {
     if (!usable(stream) || !buffer || capacity <= 0) return nullptr;
-    if (on_disk(stream)) return fgets(buffer, capacity, stream->disk);
+    if (on_disk(stream) && !text_mode(stream)) return fgets(buffer, capacity, stream->disk);
     int32_t stored = 0;
     while (stored < capacity - 1) {
         int c = fdb_fgetc(stream);
@@ -389,10 +466,9 @@ void fdb_rewind(fdb_stream* stream) {
         stream->position = stream->start;
         break;
     default:
-        stream->position = stream->start;
-        stream->cursor = buffer_end(stream);
+        move_chunked(stream, 0);
         // A chunk that cannot be decoded now is tried again, and reported, by the next read.
-        if (stream->length > 0) refill(stream);
+        if (stream->length > 0) load_chunk(stream);
     }
 }
 

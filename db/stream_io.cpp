@@ -11,6 +11,23 @@ namespace {
 
 bool writable(const fdb_stream* stream) { return stream && stream->in_use && (stream->flags & FDB_DISK); }
 
+// Writes to a disk stream; text-mode disk files are open in binary, so each LF goes out as
+// CR LF here. Returns how many of the `size` bytes were written.
+size_t disk_write(fdb_stream* stream, const char* data, size_t size) {
+    if (!(stream->flags & FDB_TEXT)) return fwrite(data, 1, size, stream->disk);
+    size_t done = 0;
+    while (done < size) {
+        const char* line_end = static_cast<const char*>(memchr(data + done, '\n', size - done));
+        size_t run = line_end ? size_t(line_end - (data + done)) : size - done;
+        if (fwrite(data + done, 1, run, stream->disk) != run) return done;
+        done += run;
+        if (!line_end) break;
+        if (fwrite("\r\n", 1, 2, stream->disk) != 2) return done;
+        done++;
+    }
+    return done;
+}
+
 bool read_exact(fdb_stream* stream, uint8_t* out, int32_t size) {
     return fdb_fread(out, size, 1, stream) == 1;
 }
@@ -83,27 +100,41 @@ int32_t fdb_fwrite(const void* buffer, int32_t element_size, int32_t count, fdb_
     // Archive members are read-only; the caller sees one element fewer than it asked for.
     if (!(stream->flags & FDB_DISK)) return count - 1;
     if (!buffer || element_size <= 0 || count <= 0) return 0;
-    return int32_t(fwrite(buffer, size_t(element_size), size_t(count), stream->disk));
+    size_t bytes = size_t(element_size) * size_t(count);
+    return int32_t(disk_write(stream, static_cast<const char*>(buffer), bytes) / size_t(element_size));
 }
 
 int fdb_fputc(int character, fdb_stream* stream) {
     if (!writable(stream)) return -1;
-    int result = fputc(character, stream->disk);
-    return result == EOF ? -1 : result;
+    char byte = char(character);
+    return disk_write(stream, &byte, 1) == 1 ? character & 0xFF : -1;
 }
 
 int fdb_fputs(const char* text, fdb_stream* stream) {
     if (!writable(stream) || !text) return -1;
-    return fputs(text, stream->disk) < 0 ? -1 : 0;
+    size_t length = strlen(text);
+    return disk_write(stream, text, length) == length ? 0 : -1;
 }
 
 int fdb_fprintf(fdb_stream* stream, const char* format, ...) {
     if (!writable(stream) || !format) return -1;
     va_list args;
     va_start(args, format);
-    int result = vfprintf(stream->disk, format, args);
+    va_list again;
+    va_copy(again, args);
+    char small[512];
+    int length = vsnprintf(small, sizeof small, format, args);
     va_end(args);
-    return result < 0 ? -1 : result;
+    char* text = small;
+    if (length >= int(sizeof small)) {
+        text = static_cast<char*>(fdb_mem_alloc(size_t(length) + 1));
+        if (text) vsnprintf(text, size_t(length) + 1, format, again);
+    }
+    va_end(again);
+    if (length < 0 || !text) return -1;
+    bool written = disk_write(stream, text, size_t(length)) == size_t(length);
+    if (text != small) fdb_mem_free(text);
+    return written ? length : -1;
 }
 
 int fdb_read_u8(fdb_stream* stream, uint8_t* value) {

@@ -40,8 +40,10 @@ constexpr int HOST_ERROR_NOT_EMPTY = 145;       // folder not empty, registry ke
 constexpr int HOST_ERROR_EXISTS = 183;
 constexpr int HOST_ERROR_BAD_EXE = 193;         // not a program this host can start
 constexpr int HOST_ERROR_TOO_LONG = 206;        // longer than HOST_PATH_MAX - 1 characters
+constexpr int HOST_ERROR_TIMEOUT = 1460;        // nothing arrived in the time given
 constexpr int HOST_ERROR_DIRECTORY = 267;       // a file named where a folder is needed
 constexpr int HOST_ERROR_BAD_REGISTRY = 1009;   // registry file damaged or in a foreign format
+constexpr int HOST_ERROR_CANCELLED = 1223;      // a wait given up because of an interrupt
 
 // The reason of the most recent failure of any host_ call (successful calls leave it alone).
 int host_last_error();
@@ -77,6 +79,10 @@ int host_program_path(const char* argv0, char* out, size_t size);
 
 // ---- Files and folders (Windows-form paths) -------------------------------------------------
 
+// Files keep the Windows read-only attribute (on Linux: no write permission for the owner),
+// and it binds every user, the super-user included: a read-only file cannot be opened for
+// writing, replaced or deleted (HOST_ERROR_ACCESS); it can be read and moved.
+
 // Opens a file with a standard-library mode string ("rb", "wb", "rt", "wt", "r", "a+", ...).
 // Modes without "b" are text mode on every host: "\n" is written as CR LF and CR LF reads as
 // "\n" (a lone CR is kept). Text streams have no file descriptor, and their positions are raw
@@ -91,14 +97,20 @@ int host_make_directory(const char* path);
 int host_remove_directory(const char* path);
 // Deletes a file (not a folder).
 int host_delete_file(const char* path);
-// Moves a file, replacing a file of the target name; works across drives (copy, then delete).
-// On failure the source is kept.
+// Moves a file, replacing a file of the target name unless that one is read-only; works across
+// drives (copy, then delete). On failure the source is kept.
 int host_move_file(const char* from, const char* to);
+
+// Lets the host start the file as a program. Windows starts any ".exe"; on Linux the file
+// gets the run permission wherever it has the read permission.
+int host_mark_executable(const char* path);
 
 constexpr int HOST_PATH_NONE = 0;
 constexpr int HOST_PATH_FILE = 1;
 constexpr int HOST_PATH_FOLDER = 2;
-// HOST_PATH_FOLDER, HOST_PATH_FILE, or HOST_PATH_NONE for a missing or invalid path.
+constexpr int HOST_PATH_OTHER = 3;  // a device, a pipe or a socket: not a file to keep
+// HOST_PATH_FOLDER, HOST_PATH_FILE (a regular file), HOST_PATH_OTHER, or HOST_PATH_NONE for a
+// missing or invalid path.
 int host_path_type(const char* path);
 
 // The current folder in Windows form; -1 when it does not fit `size` bytes or lies outside
@@ -112,6 +124,22 @@ int host_set_cwd(const char* path);
 typedef void (*host_dir_visit_fn)(const char* name, bool is_folder, void* user);
 int host_list_directory(const char* path, host_dir_visit_fn visit, void* user);
 
+// ---- Reading the installation medium -------------------------------------------------------
+
+// A file read in a way that never holds the caller for long: opening never waits (a pipe
+// without a writer opens at once), and a read waits at most the time it is given, so that a
+// slow source (a pipe, a network or optical drive) cannot keep the installer from noticing a
+// cancel between reads.
+struct host_source;
+// Opens a file for reading. Folders, devices and sockets are refused (HOST_ERROR_ACCESS);
+// pipes are read like files. Null on failure.
+host_source* host_source_open(const char* path);
+// Reads up to `size` bytes, waiting at most `timeout_ms` milliseconds for the first of them.
+// Returns the count, 0 at the end of the file, or -1: HOST_ERROR_TIMEOUT when nothing arrived
+// in time (read again), another reason when reading failed.
+long host_source_read(host_source* source, void* buffer, size_t size, int timeout_ms);
+void host_source_close(host_source* source);
+
 // ---- Drives ---------------------------------------------------------------------------------
 
 // 1 when the drive (a letter 'A' to 'Z', either case) exists, else 0.
@@ -121,7 +149,9 @@ int host_drive_free_space(char letter, uint64_t* bytes);
 // Test hook: reports `bytes` as the free space of an existing drive from now on; a negative
 // figure removes the override. The environment variable SETUP_FREE_SPACE does the same for
 // whole programs, e.g. "C=150000000,D=0" (letters either case, figures in bytes); overrides
-// set here win over it.
+// set here win over it. Files opened with host_fopen for writing to such a drive use the
+// figure up, and a write that no longer fits fails as on a full disk (errno ENOSPC): a full
+// file system for tests that cannot mount a small one.
 int host_set_free_space_override(char letter, int64_t bytes);
 
 // ---- Programs -------------------------------------------------------------------------------
@@ -197,8 +227,14 @@ void host_message_box(const char* caption, const char* text);
 
 // Calls `handler` when the user interrupts the program (Ctrl+C, SIGINT, SIGTERM) instead of
 // ending it; null restores the default. The handler runs in signal context: it may only set a
-// flag.
+// flag. Setting a handler clears a pending interrupt.
 void host_on_interrupt(void (*handler)());
+// 1 while an interrupt that reached the handler is pending. Waits of the host layer that could
+// last (for the registry's lock) give up with HOST_ERROR_CANCELLED then, so that an interrupt
+// is never held up by another program.
+int host_interrupt_pending();
+// Forgets a pending interrupt, so that the work that answers it (a roll-back) may wait again.
+void host_interrupt_clear();
 
 #include "platform/host_registry.h"
 #include "platform/host_shortcut.h"

@@ -5,7 +5,10 @@
 // locks the file against other processes, reads it, applies the change and replaces the file
 // by a completely written new one, so neither a crash nor a second writer loses anything. A
 // damaged or foreign file is never overwritten: every call then fails with
-// HOST_ERROR_BAD_REGISTRY and host_last_error_text() names the file and the line.
+// HOST_ERROR_BAD_REGISTRY and host_last_error_text() names the file and the line. A read-only
+// registry file is read but never replaced: changes fail with HOST_ERROR_ACCESS. A change that
+// has to wait for another program's lock gives up with HOST_ERROR_CANCELLED when an interrupt
+// arrives (host_interrupt_pending).
 #pragma once
 
 #include "platform/host.h"
@@ -44,3 +47,5 @@ int host_reg_delete_value(const host_reg_key* key, const char* name);
 // The name of the subkey at `index` (0 and up, in the order they were created);
 // HOST_ERROR_NOT_FOUND past the last one.
 int host_reg_enum_key(const host_reg_key* key, int index, char* name, size_t size);
+// How many subkeys and values (of any kind) the key holds; either pointer may be null.
+int host_reg_query_info(const host_reg_key* key, int* subkeys, int* values);

@@ -22,3 +22,7 @@ struct host_shortcut {
 // replacing one of that name. Target, working folder and icon file are stored as full Windows
 // paths (host_full_path); the target need not exist yet. Call host_shell_init first.
 int host_create_shortcut(const char* link_path, const host_shortcut* link);
+// Reads the target that the shortcut file `link_path` starts (its local path, as stored) into
+// `out`. HOST_ERROR_NOT_FOUND when there is no such file, HOST_ERROR_INVALID_ARGUMENT when the
+// file is no shortcut this layer can read, HOST_ERROR_BUFFER_TOO_SMALL when it does not fit.
+int host_read_shortcut_target(const char* link_path, char* out, size_t size);

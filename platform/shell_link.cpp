@@ -52,6 +52,9 @@ void put_counted(writer* w, const char* text) {
 
 bool too_long(const char* text) { return text && strlen(text) > MAX_STRING_CHARACTERS; }
 
+uint32_t get_u16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t get_u32(const uint8_t* p) { return get_u16(p) | get_u16(p + 2) << 16; }
+
 } // namespace
 
 long shell_link_build(const shell_link_fields* fields, uint8_t* out, size_t size) {
@@ -108,4 +111,32 @@ long shell_link_build(const shell_link_fields* fields, uint8_t* out, size_t size
     put_u32(&w, 0);  // terminal block: no extra data
     if (out && w.length > size) return -1;
     return long(w.length);
+}
+
+int shell_link_read_target(const uint8_t* data, size_t size, char* out, size_t out_size) {
+    if (!data || !out || out_size == 0 || size < SHELL_LINK_HEADER_SIZE ||
+        get_u32(data) != SHELL_LINK_HEADER_SIZE ||
+        memcmp(data + 4, SHELL_LINK_CLSID, sizeof SHELL_LINK_CLSID) != 0)
+        return -1;
+    uint32_t flags = get_u32(data + 20);
+    size_t at = SHELL_LINK_HEADER_SIZE;
+    if (flags & SHELL_LINK_HAS_ID_LIST) {
+        if (size - at < 2) return -1;
+        at += 2 + get_u16(data + at);
+    }
+    if (!(flags & SHELL_LINK_HAS_LINK_INFO) || at > size || size - at < SHELL_LINK_INFO_HEADER_SIZE)
+        return -1;
+    const uint8_t* info = data + at;
+    uint32_t info_size = get_u32(info);
+    if (info_size < SHELL_LINK_INFO_HEADER_SIZE || info_size > size - at ||
+        !(get_u32(info + 8) & SHELL_LINK_VOLUME_ID_AND_LOCAL_BASE_PATH))
+        return -1;
+    uint32_t path_offset = get_u32(info + 16);
+    if (path_offset >= info_size) return -1;
+    const void* end = memchr(info + path_offset, 0, info_size - path_offset);
+    if (!end) return -1;
+    size_t length = size_t(static_cast<const uint8_t*>(end) - (info + path_offset));
+    if (length == 0 || length >= out_size) return -1;
+    memcpy(out, info + path_offset, length + 1);
+    return 0;
 }

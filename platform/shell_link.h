@@ -1,5 +1,6 @@
-// The Shell Link (".lnk") binary format: builds the bytes of a link from its fields. The Linux
-// shortcut service writes them to a file; the tests read them back field by field.
+// The Shell Link (".lnk") binary format: builds the bytes of a link from its fields, and finds
+// the target of a link again. The Linux shortcut service writes and reads them; the tests read
+// them back field by field.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 
 // Fields of the header and of the link target information, as the format defines them.
 constexpr uint32_t SHELL_LINK_HEADER_SIZE = 0x4C;
+constexpr uint32_t SHELL_LINK_HAS_ID_LIST = 0x01;
 constexpr uint32_t SHELL_LINK_HAS_LINK_INFO = 0x02;
 constexpr uint32_t SHELL_LINK_HAS_NAME = 0x04;
 constexpr uint32_t SHELL_LINK_HAS_WORKING_DIR = 0x10;
@@ -41,3 +43,9 @@ struct shell_link_fields {
 // format allows (65535 characters) or `out` is too small; shell_link_build(fields, null, 0)
 // returns the length needed (or -1).
 long shell_link_build(const shell_link_fields* fields, uint8_t* out, size_t size);
+
+// Finds the local base path of the link target information in the `size` bytes of a link and
+// writes it into `out` (`out_size` bytes with the terminating zero). 0, or -1 when the bytes
+// are not a link, carry no local path, or it does not fit. Every offset is checked against the
+// bytes given.
+int shell_link_read_target(const uint8_t* data, size_t size, char* out, size_t out_size);

@@ -1,9 +1,12 @@
 // Archive writer: normalises member names, groups them by directory in the case-insensitive
-// key order the reader's binary searches expect, packs each member and lays out tables and data.
+// key order the reader's binary searches expect, packs the members (and the chunks of a member)
+// on two threads and lays out tables and data.
 #include "tools/archive_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "app/sorted_dict.h"
 #include "tools/lzss_encode.h"
@@ -31,11 +34,35 @@ bool valid_path(const std::string& path) {
     return path.find("\\\\") == std::string::npos;
 }
 
+// Runs job(0) to job(count - 1) on two threads. Each job writes only its own result, so what
+// comes out does not depend on which thread ran which job.
+template <typename Job>
+void run_on_two_threads(size_t count, const Job& job) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next++) < count;) job(k);
+    };
+    if (count < 2) {
+        work();
+        return;
+    }
+    std::thread helper(work);
+    work();
+    helper.join();
+}
+
 std::vector<uint8_t> pack_chunks(const std::vector<uint8_t>& data) {
+    constexpr size_t CHUNK = FDB_CHUNK_SIZE;
+    size_t chunks = (data.size() + CHUNK - 1) / CHUNK;
+    std::vector<std::vector<uint8_t>> packed_chunks(chunks);
+    run_on_two_threads(chunks, [&](size_t k) {
+        packed_chunks[k] = lzss_encode(data.data() + k * CHUNK, std::min(CHUNK, data.size() - k * CHUNK));
+    });
     std::vector<uint8_t> out;
-    for (size_t at = 0; at < data.size(); at += size_t(FDB_CHUNK_SIZE)) {
-        size_t length = std::min<size_t>(size_t(FDB_CHUNK_SIZE), data.size() - at);
-        std::vector<uint8_t> packed = lzss_encode(data.data() + at, length);
+    for (size_t k = 0; k < chunks; k++) {
+        size_t at = k * CHUNK;
+        size_t length = std::min(CHUNK, data.size() - at);
+        const std::vector<uint8_t>& packed = packed_chunks[k];
         bool raw = packed.size() >= length || packed.size() > MAX_PACKED_CHUNK;
         uint32_t word = raw ? uint32_t(0x8000 | length) : uint32_t(packed.size());
         out.push_back(uint8_t(word >> 8));
@@ -96,8 +123,12 @@ bool archive_build(const std::vector<archive_file>& files, const std::vector<std
     std::set<std::string, decltype(&key_less)> directory_keys(key_less);
     for (const std::string& given : directories) {
         std::string key = upper(given);
-        if (!valid_path(key) || key.size() > MAX_KEY) {
-            error = "directory name not usable in an archive: " + given;
+        if (!valid_path(key)) {
+            error = "directory name not usable in an archive (an empty part): " + given;
+            return false;
+        }
+        if (key.size() > MAX_KEY) {
+            error = "directory path longer than 255 bytes, more than a table key holds: " + given;
             return false;
         }
         for (size_t cut = key.find('\\'); cut != std::string::npos; cut = key.find('\\', cut + 1))
@@ -110,8 +141,15 @@ bool archive_build(const std::vector<archive_file>& files, const std::vector<std
         size_t last = name.rfind('\\');
         std::string directory = last == std::string::npos ? "" : name.substr(0, last);
         std::string base = last == std::string::npos ? name : name.substr(last + 1);
-        if (!valid_path(name) || name.size() > MAX_NAME || directory.size() > MAX_KEY) {
-            error = "file name not usable in an archive (empty part or longer than 257): " + files[i].name;
+        if (!valid_path(name) || name.size() > MAX_NAME) {
+            error = "file name not usable in an archive (an empty part, or longer than 257 bytes): " +
+                    files[i].name;
+            return false;
+        }
+        // Each table key carries its length in one byte.
+        if (base.size() > MAX_KEY || directory.size() > MAX_KEY) {
+            error = std::string(base.size() > MAX_KEY ? "file name" : "folder path") +
+                    " longer than 255 bytes, more than a table key holds: " + files[i].name;
             return false;
         }
         if (files[i].data.size() > 0x7FFFFFFFu) {
@@ -155,13 +193,11 @@ bool archive_build(const std::vector<archive_file>& files, const std::vector<std
     std::vector<uint8_t> tables;
     archive_put_table(tables, directory_names, uint32_t(plan.size()), DIRECTORY_DATA_SIZE, {});
     std::vector<archive_member_data> packed(files.size());
+    run_on_two_threads(files.size(), [&](size_t k) { packed[k] = archive_pack_member(files[k].data, method); });
     uint64_t tables_size = tables.size();
     for (const directory_plan& directory : plan) {
         tables_size += 16;
-        for (const auto& member : directory.members) {
-            tables_size += 1 + member.first.size() + ENTRY_SIZE;
-            packed[member.second] = archive_pack_member(files[member.second].data, method);
-        }
+        for (const auto& member : directory.members) tables_size += 1 + member.first.size() + ENTRY_SIZE;
     }
     uint64_t offset = tables_size;
     for (const directory_plan& directory : plan) {

@@ -10,7 +10,6 @@
 
 #include "db/file_db.h"
 #include "db/lzss.h"
-#include "platform/host.h"
 #include "tools/archive_writer.h"
 
 namespace fs = std::filesystem;
@@ -115,18 +114,20 @@ struct archive {
     std::vector<member> members;
 };
 
-// Opens the archive as the current database and collects its members in table order.
+// Opens the archive, named by a host path, as the current database and collects its members
+// in table order.
 bool open_archive(const std::string& path, archive* out, std::string* error) {
-    FILE* probe = fopen(path.c_str(), "rb");
-    if (!probe) {
+    std::error_code code;
+    if (fs::is_directory(path, code)) {
+        *error = "cannot open archive '" + path + "': it is a folder";
+        return false;
+    }
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
         *error = "cannot open archive '" + path + "': " + strerror(errno);
         return false;
     }
-    fclose(probe);
-    // The file database takes Windows-form names; the host layer says what this path is called.
-    char windows[HOST_PATH_MAX];
-    const char* name = host_to_windows_path(path.c_str(), windows, sizeof windows) == 0 ? windows : path.c_str();
-    out->handle = fdb_init(name, nullptr, nullptr);
+    out->handle = fdb_init_file(file, path.c_str(), nullptr, nullptr);
     if (out->handle == FDB_NONE || fdb_select(out->handle) != 0 ||
         fdb_archive_tables(out->handle, &out->directories, &out->files) != 0) {
         *error = "archive '" + path + "' is damaged: its directory and file tables cannot be read";
@@ -278,7 +279,9 @@ int run_cat(const std::string& path, std::string name) {
     return 0;
 }
 
-// Refuses names that would land outside the target folder.
+const char OUTSIDE[] = "would lie outside the target folder";
+
+// Refuses names that would land outside the target folder of extract (verify refuses them too).
 bool safe_name(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos) return false;
     size_t start = 0;
@@ -305,14 +308,14 @@ int run_extract(const archive& a, const fs::path& root) {
     for (int32_t d = 1; d < a.directories->count; d++) {
         std::string key = a.directories->entries[d].key;
         if (!safe_name(key)) {
-            status = fail("directory '" + key + "' would lie outside the target folder; skipped");
+            status = fail("directory '" + key + "' " + OUTSIDE + "; skipped");
             continue;
         }
         fs::create_directories(host_path(root, key), code);
     }
     for (const member& m : a.members) {
         if (!safe_name(m.name)) {
-            status = fail("member '" + m.name + "' would lie outside the target folder; skipped");
+            status = fail("member '" + m.name + "' " + OUTSIDE + "; skipped");
             continue;
         }
         fs::path target = host_path(root, m.name);
@@ -335,9 +338,13 @@ int run_verify(const archive& a, const std::string& path) {
     check_order(*a.directories, "directory table", &problems);
     for (int32_t d = 0; d < a.directories->count; d++)
         check_order(a.files[d], std::string("file table of '") + a.directories->entries[d].key + "'", &problems);
+    for (int32_t d = 1; d < a.directories->count; d++) {
+        std::string key = a.directories->entries[d].key;
+        if (!safe_name(key)) problems.push_back("directory '" + key + "' " + OUTSIDE + " of extract");
+    }
     FILE* file = fopen(path.c_str(), "rb");
     for (const member& m : a.members) {
-        std::string problem = member_problem(m, nullptr);
+        std::string problem = safe_name(m.name) ? member_problem(m, nullptr) : OUTSIDE + std::string(" of extract");
         if (problem.empty() && file) problem = overlong_runs(file, m);
         if (!problem.empty()) problems.push_back("member '" + m.name + "': " + problem);
     }

@@ -12,7 +12,8 @@
 // of literals and references for the whole run, so it is never larger than greedy.
 enum class lzss_parse { greedy, optimal };
 
-// Packs `size` bytes as one run. References only reach ring positions already written in the
-// same run or the space-filled part of the initial ring.
+// Packs `size` bytes (less than 2 GiB) as one run. References only reach ring positions
+// already written in the same run or the space-filled part of the initial ring. A long run has
+// its matches found on two threads; the result is the same as on one.
 std::vector<uint8_t> lzss_encode(const uint8_t* data, size_t size,
                                  lzss_parse parse = lzss_parse::optimal);

@@ -74,6 +74,25 @@ int copy_then_delete(const char* from, const char* to) {
 
 } // namespace
 
+int host_refuse_read_only(const char* native, const char* path) {
+    struct stat info;
+    if (lstat(native, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+        return host_fail(HOST_ERROR_ACCESS, "%s is read-only", path);
+    return 0;
+}
+
+size_t host_read_all(int descriptor, void* data, size_t size) {
+    char* bytes = static_cast<char*>(data);
+    size_t used = 0;
+    while (used < size) {
+        ssize_t count = read(descriptor, bytes + used, size - used);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        used += size_t(count);
+    }
+    return used;
+}
+
 int host_write_all(int descriptor, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -104,10 +123,22 @@ FILE* host_fopen(const char* path, const char* mode) {
         host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
         return nullptr;
     }
+    bool writes = mode[0] != 'r' || strchr(mode, '+');
+    if (writes && host_refuse_read_only(native, path) != 0) return nullptr;
     FILE* file = fopen(native, raw_mode);
     if (!file) {
         host_fail_errno(errno, path);
         return nullptr;
+    }
+    char full[HOST_PATH_MAX];
+    if (writes && host_full_path(path, full, sizeof full) == 0 && host_free_space_limited(full[0])) {
+        FILE* counted = host_limited_stream(file, full[0], raw_mode);
+        if (!counted) {
+            fclose(file);
+            host_fail(HOST_ERROR_NO_MEMORY, "no stream for %s", path);
+            return nullptr;
+        }
+        file = counted;
     }
     if (binary) return file;
     FILE* text = host_text_stream(file, text_mode);
@@ -143,6 +174,7 @@ int host_delete_file(const char* path) {
     struct stat info;
     if (lstat(native, &info) == 0 && S_ISDIR(info.st_mode))
         return host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
+    if (host_refuse_read_only(native, path) != 0) return -1;
     return unlink(native) == 0 ? 0 : host_fail_errno(errno, path);
 }
 
@@ -154,9 +186,22 @@ int host_move_file(const char* from, const char* to) {
     struct stat info;
     if (lstat(source, &info) != 0) return host_fail_errno(errno, from);
     if (S_ISDIR(info.st_mode)) return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
+    // A read-only file may be moved, but not replaced.
+    if (host_refuse_read_only(target, to) != 0) return -1;
     if (rename(source, target) == 0) return 0;
     if (errno == EXDEV) return copy_then_delete(source, target);
     return host_fail_errno(errno, to);
+}
+
+int host_mark_executable(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0) return -1;
+    struct stat info;
+    if (stat(native, &info) != 0) return host_fail_errno(errno, path);
+    if (!S_ISREG(info.st_mode)) return host_fail(HOST_ERROR_ACCESS, "%s is not a file", path);
+    mode_t mode = info.st_mode & 07777;
+    mode |= (mode & 0444) >> 2;  // r-- becomes r-x for owner, group and others alike
+    return chmod(native, mode) == 0 ? 0 : host_fail_errno(errno, path);
 }
 
 int host_path_type(const char* path) {
@@ -164,7 +209,8 @@ int host_path_type(const char* path) {
     struct stat info;
     if (host_from_windows_path(path, native, sizeof native) != 0 || stat(native, &info) != 0)
         return HOST_PATH_NONE;
-    return S_ISDIR(info.st_mode) ? HOST_PATH_FOLDER : HOST_PATH_FILE;
+    if (S_ISDIR(info.st_mode)) return HOST_PATH_FOLDER;
+    return S_ISREG(info.st_mode) ? HOST_PATH_FILE : HOST_PATH_OTHER;
 }
 
 namespace {

@@ -29,8 +29,28 @@ int host_drive_folder(char letter, char* out, size_t size);
 // root cannot be made).
 unsigned host_drive_folders(const char* folders[26]);
 
+// Whether a free-space figure (a test hook) stands in for the drive's own. Streams written to
+// such a drive count their bytes against it and fail with "disk full" when it is used up.
+bool host_free_space_limited(char letter);
+// Counts `bytes` about to be written to the drive: 0, or -1 when they do not fit the figure.
+int host_free_space_take(char letter, size_t bytes);
+// Wraps a stream opened for writing to drive `letter` so that its writes count against the
+// drive's free-space figure. Takes ownership of `raw` on success; null (raw untouched) on
+// failure.
+FILE* host_limited_stream(FILE* raw, char letter, const char* mode);
+
 // Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.
 int host_make_folders(const char* native_path);
+
+// Windows keeps a read-only attribute that stops every user, administrators included, from
+// changing, replacing or deleting a file. Here a file without its owner's write permission is
+// read-only, for the super-user too. -1 with HOST_ERROR_ACCESS when the host file `native`
+// exists and is read-only (`path` names it in the message); 0 otherwise.
+int host_refuse_read_only(const char* native, const char* path);
+
+// Reads up to `size` bytes from a descriptor, retrying short and interrupted reads; returns how
+// many arrived before the end of the file or a failure (errno then set).
+size_t host_read_all(int descriptor, void* data, size_t size);
 
 // Writes a whole buffer to a descriptor, retrying partial writes; 0, or -1 with errno set.
 int host_write_all(int descriptor, const void* data, size_t size);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ const char NEW_REGISTRY_NAME[] = "registry.reg.new";
 const char LOCK_NAME[] = "registry.lock";
 constexpr size_t MAX_REGISTRY_BYTES = 16u << 20;
 constexpr size_t MAX_KEY_NAME = 255;
+constexpr int LOCK_STEP_MS = 5;
 
 // The keys every Windows system has and the installer expects to find.
 const char* const STANDARD_MACHINE_KEYS[] = {
@@ -63,13 +65,8 @@ int read_registry(session* s) {
     }
     size_t size = size_t(info.st_size);
     char* text = static_cast<char*>(malloc(size ? size : 1));
-    size_t used = 0;
-    while (text && used < size) {
-        ssize_t count = read(descriptor, text + used, size - used);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        used += size_t(count);
-    }
+    errno = 0;
+    size_t used = text ? host_read_all(descriptor, text, size) : 0;
     int error = errno;
     close(descriptor);
     if (!text) return host_fail(HOST_ERROR_NO_MEMORY, "no memory to read %s", s->path);
@@ -94,9 +91,18 @@ int begin_session(session* s, bool change) {
         return -1;
     s->lock = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (s->lock < 0) return host_fail_errno(errno, lock_path);
-    while (flock(s->lock, change ? LOCK_EX : LOCK_SH) != 0) {
-        if (errno == EINTR) continue;
+    // Another program may hold the lock for long. The wait goes in short steps, so that an
+    // interrupt ends it: a blocking flock would be restarted after the signal.
+    while (flock(s->lock, (change ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         int error = errno;
+        if (error == EWOULDBLOCK && host_interrupt_pending()) {
+            close(s->lock);
+            return host_fail(HOST_ERROR_CANCELLED, "interrupted while waiting for the registry");
+        }
+        if (error == EWOULDBLOCK || error == EINTR) {
+            poll(nullptr, 0, LOCK_STEP_MS);
+            continue;
+        }
         close(s->lock);
         return host_fail_errno(error, lock_path);
     }
@@ -110,8 +116,16 @@ void end_session(session* s) {
     close(s->lock);
 }
 
-// Writes the registry to the new file, makes it durable and renames it over the old one.
+// Writes the registry to the new file, makes it durable and renames it over the old one. A
+// read-only registry file is left alone; the new file keeps the old one's permissions.
 int commit(session* s) {
+    struct stat old;
+    mode_t mode = 0644;
+    if (stat(s->path, &old) == 0) {
+        if ((old.st_mode & S_IWUSR) == 0)
+            return host_fail(HOST_ERROR_ACCESS, "%s is read-only", s->path);
+        mode = old.st_mode & 07777;
+    }
     size_t length;
     char* text = regfile_write(&s->file, &length);
     if (!text) return host_fail(HOST_ERROR_NO_MEMORY, "no memory to write the registry");
@@ -124,7 +138,9 @@ int commit(session* s) {
         return result == 0 ? host_fail_errno(errno, new_path) : -1;
     }
     int error = 0;
-    if (host_write_all(descriptor, text, length) != 0 || fsync(descriptor) != 0) error = errno;
+    if (fchmod(descriptor, mode) != 0 || host_write_all(descriptor, text, length) != 0 ||
+        fsync(descriptor) != 0)
+        error = errno;
     free(text);
     if (close(descriptor) != 0 && !error) error = errno;
     if (!error && rename(new_path, s->path) != 0) error = errno;
@@ -314,4 +330,20 @@ int host_reg_enum_key(const host_reg_key* key, int index, char* name, size_t siz
     if (result == 0) strcpy(name, child->name);
     end_session(&s);
     return result;
+}
+
+int host_reg_query_info(const host_reg_key* key, int* subkeys, int* values) {
+    session s;
+    if (begin_session(&s, false) != 0) return -1;
+    regfile_key* found = find_key(&s, key);
+    if (found) {
+        int count = 0;
+        for (const regfile_key* child = found->children; child; child = child->next) count++;
+        if (subkeys) *subkeys = count;
+        count = 0;
+        for (const regfile_value* value = found->values; value; value = value->next) count++;
+        if (values) *values = count;
+    }
+    end_session(&s);
+    return found ? 0 : -1;
 }

@@ -28,6 +28,8 @@ bool g_root_ready = false;
 
 bool g_override_set[DRIVE_COUNT];
 uint64_t g_override_bytes[DRIVE_COUNT];
+// Bytes written through host streams to a drive since its figure was set.
+uint64_t g_written[DRIVE_COUNT];
 
 int format_path(char* out, size_t size, const char* first, const char* second) {
     int length = snprintf(out, size, "%s/%s", first, second);
@@ -75,6 +77,15 @@ bool free_space_from_environment(int index, uint64_t* bytes) {
         while (*text && *text != ',' && *text != ';' && *text != ' ') text++;
     }
     return false;
+}
+
+// The free-space figure that stands in for the drive's own, from the function or the variable.
+bool free_space_figure(int index, uint64_t* bytes) {
+    if (g_override_set[index]) {
+        *bytes = g_override_bytes[index];
+        return true;
+    }
+    return free_space_from_environment(index, bytes);
 }
 
 } // namespace
@@ -244,11 +255,11 @@ int host_drive_free_space(char letter, uint64_t* bytes) {
     int index = letter_index(letter);
     if (host_drive_folder(letter, folder, sizeof folder) != 0)
         return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", letter);
-    if (g_override_set[index]) {
-        *bytes = g_override_bytes[index];
+    uint64_t figure;
+    if (free_space_figure(index, &figure)) {
+        *bytes = figure > g_written[index] ? figure - g_written[index] : 0;
         return 0;
     }
-    if (free_space_from_environment(index, bytes)) return 0;
     struct statvfs info;
     if (statvfs(folder, &info) != 0) return host_fail_errno(errno, folder);
     *bytes = uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
@@ -260,5 +271,21 @@ int host_set_free_space_override(char letter, int64_t bytes) {
     if (index < 0) return host_fail(HOST_ERROR_INVALID_DRIVE, "no drive letter: %c", letter);
     g_override_set[index] = bytes >= 0;
     g_override_bytes[index] = bytes >= 0 ? uint64_t(bytes) : 0;
+    g_written[index] = 0;
+    return 0;
+}
+
+bool host_free_space_limited(char letter) {
+    int index = letter_index(letter);
+    uint64_t figure;
+    return index >= 0 && free_space_figure(index, &figure);
+}
+
+int host_free_space_take(char letter, size_t bytes) {
+    int index = letter_index(letter);
+    uint64_t figure;
+    if (index < 0 || !free_space_figure(index, &figure)) return 0;
+    if (figure < g_written[index] || figure - g_written[index] < bytes) return -1;
+    g_written[index] += bytes;
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include "platform/shell_link.h"
 
 namespace {
+
+// Links the layer writes are a few hundred bytes; anything far larger is no link of ours.
+constexpr size_t MAX_LINK_BYTES = 1 << 20;
 
 // Seconds between 1601-01-01, where Windows file times start, and 1970-01-01.
 constexpr uint64_t EPOCH_DIFFERENCE = 11644473600ull;
@@ -80,6 +84,7 @@ int host_create_shortcut(const char* link_path, const host_shortcut* link) {
     }
     char native[NATIVE_PATH_MAX];
     int result = host_from_windows_path(link_path, native, sizeof native);
+    if (result == 0) result = host_refuse_read_only(native, link_path);
     int descriptor = result == 0 ? open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     if (result == 0 && descriptor < 0) result = host_fail_errno(errno, link_path);
     if (descriptor >= 0) {
@@ -92,4 +97,30 @@ int host_create_shortcut(const char* link_path, const host_shortcut* link) {
     }
     free(bytes);
     return result;
+}
+
+int host_read_shortcut_target(const char* link_path, char* out, size_t size) {
+    if (!link_path || !out || size == 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no link");
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(link_path, native, sizeof native) != 0) return -1;
+    int descriptor = open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return host_fail_errno(errno, link_path);
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        size_t(info.st_size) > MAX_LINK_BYTES) {
+        close(descriptor);
+        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "%s is no shortcut", link_path);
+    }
+    size_t length = size_t(info.st_size);
+    uint8_t* bytes = static_cast<uint8_t*>(malloc(length ? length : 1));
+    size_t used = bytes ? host_read_all(descriptor, bytes, length) : 0;
+    close(descriptor);
+    char target[HOST_PATH_MAX];
+    int result = bytes && shell_link_read_target(bytes, used, target, sizeof target) == 0 ? 0 : -1;
+    free(bytes);
+    if (result != 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "%s is no shortcut", link_path);
+    if (strlen(target) >= size)
+        return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "target of %s too long", link_path);
+    strcpy(out, target);
+    return 0;
 }

@@ -1,4 +1,5 @@
-// Interrupts on Linux: SIGINT and SIGTERM call the installer's handler instead of ending it.
+// Interrupts on Linux: SIGINT and SIGTERM call the installer's handler instead of ending it,
+// and leave a pending mark that the host layer's long waits look at.
 #include <csignal>
 
 #include "platform/host.h"
@@ -6,15 +7,22 @@
 namespace {
 
 void (*g_handler)() = nullptr;
+volatile std::sig_atomic_t g_pending = 0;
 
 void on_signal(int) {
+    g_pending = 1;
     if (g_handler) g_handler();
 }
 
 } // namespace
 
+int host_interrupt_pending() { return g_pending ? 1 : 0; }
+
+void host_interrupt_clear() { g_pending = 0; }
+
 void host_on_interrupt(void (*handler)()) {
     g_handler = handler;
+    g_pending = 0;
     struct sigaction action = {};
     action.sa_handler = handler ? on_signal : SIG_DFL;
     sigemptyset(&action.sa_mask);

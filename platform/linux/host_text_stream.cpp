@@ -1,8 +1,11 @@
-// Text-mode streams on Linux: files opened without "b" keep their Windows form, CR LF line
-// ends, on this host too. host_fopen wraps the binary stream with these functions.
+// Streams that host_fopen wraps around the system's: text mode, whose files keep their Windows
+// form, CR LF line ends, on this host too; and streams whose writes count against a drive's
+// free-space figure, the test hook for a full disk.
 #include "platform/linux/host_internal.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/types.h>
 
 namespace {
@@ -47,9 +50,53 @@ int text_seek(void* cookie, off64_t* position, int whence) {
 
 int text_close(void* cookie) { return fclose(static_cast<FILE*>(cookie)) == 0 ? 0 : -1; }
 
+struct limited {
+    FILE* raw;
+    char letter;
+};
+
+ssize_t limited_read(void* cookie, char* buffer, size_t size) {
+    FILE* raw = static_cast<limited*>(cookie)->raw;
+    size_t count = fread(buffer, 1, size, raw);
+    return count == 0 && ferror(raw) ? -1 : ssize_t(count);
+}
+
+// Writes all or nothing: a write the figure cannot take fails as a full disk would.
+ssize_t limited_write(void* cookie, const char* buffer, size_t size) {
+    limited* stream = static_cast<limited*>(cookie);
+    if (host_free_space_take(stream->letter, size) != 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (fwrite(buffer, 1, size, stream->raw) != size || fflush(stream->raw) != 0) return -1;
+    return ssize_t(size);
+}
+
+int limited_seek(void* cookie, off64_t* position, int whence) {
+    return text_seek(static_cast<limited*>(cookie)->raw, position, whence);
+}
+
+int limited_close(void* cookie) {
+    limited* stream = static_cast<limited*>(cookie);
+    int result = fclose(stream->raw) == 0 ? 0 : -1;
+    free(stream);
+    return result;
+}
+
 } // namespace
 
 FILE* host_text_stream(FILE* raw, const char* mode) {
     cookie_io_functions_t functions = {text_read, text_write, text_seek, text_close};
     return fopencookie(raw, mode, functions);
+}
+
+FILE* host_limited_stream(FILE* raw, char letter, const char* mode) {
+    limited* stream = static_cast<limited*>(malloc(sizeof(limited)));
+    if (!stream) return nullptr;
+    stream->raw = raw;
+    stream->letter = letter;
+    cookie_io_functions_t functions = {limited_read, limited_write, limited_seek, limited_close};
+    FILE* wrapped = fopencookie(stream, mode, functions);
+    if (!wrapped) free(stream);
+    return wrapped;
 }

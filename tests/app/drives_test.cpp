@@ -86,8 +86,8 @@ TEST_F(Drives, TypedDrivesAreCheckedOnTheirOwn) {
     EXPECT_EQ(g_recording.messages.back(), "ErrNoDrive");
     accept(0, 0, "d:\\SMALL"); // Tiny fits on D:
     EXPECT_EQ(screen_status, SCREEN_ADVANCE);
-    EXPECT_STREQ(destination_folder, "d:\\SMALL");
-    EXPECT_STREQ(install_log_final_path(), "d:\\SMALL\\uninst.log");
+    EXPECT_STREQ(destination_folder, "D:\\SMALL"); // in its full form
+    EXPECT_STREQ(install_log_final_path(), "D:\\SMALL\\uninst.log");
     close_install_log();
     EXPECT_TRUE(fs::exists(root + "/drives/d/SMALL/uninst.log"));
 }
@@ -112,6 +112,84 @@ TEST_F(Drives, OverlongDestinationIsRefusedNotCut) {
     accept(0, 0, std::string(258, 'x'));
     EXPECT_EQ(screen_status, SCREEN_RUNNING);
     EXPECT_EQ(g_recording.messages.back(), "ErrCreateDir");
+}
+
+TEST_F(Drives, DestinationsAreCheckedInFullBeforeAnythingIsMade) {
+    add_drive('C', 1000000);
+    medium_file("tiny.lst", "s=1000\r\nd=" + std::string(20, 'n') + "\r\n");
+    load(std::string(SETTINGS) + "ErrCreateDir=cannot create %s\nErrMovingUninst=in the way: %s\n");
+    fs::create_directories(c("GAMES/OTHER"));
+    dir.write("root/drives/c/GAMES/OTHER/uninst.log",
+              "Morvantek Uninstaller Version 1.0 (Aug 20 1997)\r\nProgram: Other Product\r\n");
+    dir.write("root/drives/c/file.txt", "mine");
+    const auto before = snapshot();
+    struct {
+        std::string folder;
+        std::string message;
+    } refused[] = {
+        {"C:\\GAMES\\CON", "cannot create C:\\GAMES\\CON"},
+        {"C:\\..\\..\\x", "cannot create C:\\..\\..\\x"},
+        {"x.", "cannot create C:\\x."},
+        {"a|b", "cannot create C:\\a|b"},
+        {"\\\\server\\share\\x", "cannot create \\\\server\\share\\x"},
+        {"//server/share/x", "cannot create //server/share/x"},
+        {"", "cannot create "},
+        {"GAMES\\..", "cannot create C:\\GAMES\\.."}, // the drive's root
+        {"C:\\file.txt", "cannot create C:\\file.txt"},
+        {"C:\\file.txt\\sub", "cannot create C:\\file.txt\\sub"},
+        {std::string(258, 'x'), "cannot create " + std::string(258, 'x')},
+        // The log would not fit the path buffers, or the list's longest name would not.
+        {"\\" + std::string(249, 'l'), "cannot create C:\\" + std::string(249, 'l')},
+        {"\\" + std::string(236, 'l'), "cannot create C:\\" + std::string(236, 'l')},
+        {"\\GAMES\\OTHER", "in the way: C:\\GAMES\\OTHER\\uninst.log"},
+    };
+    for (const auto& r : refused) {
+        accept(0, 0, r.folder);
+        EXPECT_EQ(screen_status, SCREEN_RUNNING) << r.folder;
+        EXPECT_EQ(g_recording.messages.back(), r.message) << r.folder;
+        EXPECT_EQ(snapshot(), before) << r.folder;
+    }
+    // What fits is accepted, in its full Windows form.
+    accept(0, 0, "\\" + std::string(235, 'l')); // 259 characters with the longest name
+    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
+    close_install_log();
+    accept(0, 0, "c:/GAMES/./Slashes/");
+    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
+    EXPECT_STREQ(destination_folder, "C:\\GAMES\\Slashes");
+    close_install_log();
+    // A log of this very product is no obstacle: that is installing it again.
+    dir.write("root/drives/c/GAMES/OTHER/uninst.log",
+              "Morvantek Uninstaller Version 1.0 (Aug 20 1997)\r\nProgram: Drive Test\r\n");
+    accept(0, 0, "\\GAMES\\OTHER");
+    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
+    close_install_log();
+}
+
+TEST_F(Drives, ATypeNameLongerThanItsRecordIsRefused) {
+    add_drive('C', 1000000);
+    std::string name(INSTALL_TYPE_NAME_SIZE, 't');
+    medium_file("setup.ini", "[Install]\nInstallTypes=Short," + name + "\n[" + name + "]\nList=x.lst\n");
+    ASSERT_EQ(load_setup_settings("setup.ini"), 1);
+    EXPECT_EQ(read_install_types(), 0);
+    EXPECT_EQ(g_recording.messages.back(),
+              "The install type name '" + name + "' is longer than 63 characters.");
+    free_setup_settings();
+    medium_file("setup.ini", "[Install]\nInstallTypes=" + name.substr(1) + "\n");
+    ASSERT_EQ(load_setup_settings("setup.ini"), 1);
+    EXPECT_EQ(read_install_types(), 1);
+    EXPECT_EQ(install_types[0].name, name.substr(1));
+}
+
+TEST_F(Drives, DrivesAAndBAreNeverOffered) {
+    add_drive('A', 500000000);
+    add_drive('B', 500000000);
+    add_drive('C', 0);
+    add_drive('D', 500000000);
+    load(SETTINGS);
+    EXPECT_EQ(offered(0), std::vector<std::string>{"D: 500 MB"});
+    char names[DRIVE_SLOTS][3];
+    uint64_t free_bytes[DRIVE_SLOTS];
+    EXPECT_EQ(list_usable_drives(names, free_bytes), 1);
 }
 
 TEST_F(Drives, FifteenTypesAreAcceptedSixteenAreNot) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/support/machine_snapshot.h"
+
 RecordingUi g_recording;
 
 namespace {
@@ -14,13 +16,15 @@ int ask_yes_no(int, int, uint32_t, const char* text) {
     return g_recording.answer_yes;
 }
 int poll_input() {
-    return ++g_recording.polls == g_recording.escape_at_poll ? KEY_ESCAPE : -1;
+    int poll = ++g_recording.polls;
+    if (g_recording.at_poll) g_recording.at_poll(poll);
+    return poll == g_recording.escape_at_poll ? KEY_ESCAPE : -1;
 }
 bool g_hidden = false;
 int pointer_hidden() { return g_hidden; }
 void pointer_show() { g_hidden = false; }
 void pointer_hide() { g_hidden = true; }
-int progress_create(const char*, const char*) { return 1; }
+int progress_create(const char*, const char*) { return g_recording.progress_fails ? 0 : 1; }
 void progress_set(double, double target) {
     g_recording.progress_updates++;
     g_recording.last_fraction = target;
@@ -110,3 +114,5 @@ std::vector<std::string> InstallMachine::lines_of(const std::string& text) {
     }
     return lines;
 }
+
+std::map<std::string, std::string> InstallMachine::snapshot() const { return machine_snapshot(root); }

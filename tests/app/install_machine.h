@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@ struct RecordingUi {
     std::vector<std::string> questions;
     int polls = 0;
     int escape_at_poll = -1; // the poll (counting from 1) that sees Escape
+    std::function<void(int)> at_poll; // called with the poll's number before it answers
     bool answer_yes = true;
+    bool progress_fails = false;
     int progress_updates = 0;
     double last_fraction = -1;
     int type_line = -1;
@@ -54,6 +58,9 @@ struct InstallMachine : testing::Test {
     void add_drive(char letter, int64_t free_bytes);
     // Chooses on the panel and presses Next.
     void accept(int type_line, int drive_line, const std::string& folder);
+    // Every file and folder below the system root with its contents, the registry among them
+    // (the lock files carry nothing).
+    std::map<std::string, std::string> snapshot() const;
     // The lines of a text file (CR LF or LF), without their line ends.
     static std::vector<std::string> lines_of(const std::string& text);
 };

@@ -1,10 +1,10 @@
 // Macro replacement and the argument strings of the follow-up programs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,9 +106,34 @@ TEST_F(EndCommands, OverlongCommandsAreRefusedNotCut) {
     EXPECT_FALSE(std::filesystem::exists(medium + "/tools/args.txt"));
 }
 
-TEST(Macros, TotalMemoryIsReportedInKilobytes) {
-    EXPECT_GT(total_memory_kb(), 1024u);
-    EXPECT_EQ(total_memory_kb(), uint32_t(std::min<uint64_t>(host_total_memory() / 1024, UINT32_MAX)));
+// The total memory as the kernel reports it to everyone, in kilobytes.
+unsigned long long meminfo_total_kb() {
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    unsigned long long value = 0;
+    while (in >> key >> value) {
+        if (key == "MemTotal:") return value;
+        in.ignore(64, '\n');
+    }
+    return 0;
+}
+
+TEST_F(EndCommands, EveryMacroOfAWholeTokenIsReplaced) {
+    medium_file("full.lst", "s=123456\r\n");
+    load("[Install]\nInstallTypes=Full\n[Full]\nList=full.lst\nFullName=Full Install (%.1f MB)\n"
+         "[End]\nRun=tools\\note.sh %srcdir% %srcdrive% %destdir% %destdrive% %instname% %os% "
+         "%instsize% %insttype% %totalmem% %none%\n");
+    snprintf(source_folder, sizeof source_folder, "D:\\My Setup");
+    snprintf(destination_folder, sizeof destination_folder, "E:\\GAMES\\X");
+    EXPECT_EQ(run_end_command("Run", 1), 1);
+    std::vector<std::string> lines = lines_of(dir.read("medium/tools/args.txt"));
+    ASSERT_EQ(lines.size(), 11u);
+    unsigned long long total = meminfo_total_kb();
+    ASSERT_GT(total, 0u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{"[D:\\My Setup]", "[D:]", "[E:\\GAMES\\X]", "[E:]",
+                                        "[Full Install (0.1 MB)]", "[WIN]", "[123456]", "[Full]",
+                                        "[" + std::to_string(total) + "]", "[%none%]"}));
 }
 
 } // namespace

@@ -136,6 +136,25 @@ TEST_F(Shortcuts, MissingTargetsGiveNoShortcutButTheGroupIsStillMade) {
               std::vector<std::string>{"MadeDir C:\\WINDOWS\\Start Menu\\Programs\\Maker Games"});
 }
 
+TEST_F(Shortcuts, TheGroupAndItsShortcutsStayBelowTheProgramsFolder) {
+    load("[Install]\nInstallTypes=One\n[Shortcuts]\nFolder=..\\..\\..\\ESCAPED\nProductTitle=Game\n"
+         "ProductExe=game.exe\n[Strings]\nErrCreateDir=cannot create %s\n");
+    make_group_shortcuts("C:\\GAMES");
+    EXPECT_FALSE(fs::exists(c("ESCAPED")));
+    EXPECT_FALSE(fs::exists(c("ESCAPED/Game.lnk")));
+    EXPECT_EQ(g_recording.messages, std::vector<std::string>{"cannot create ..\\..\\..\\ESCAPED"});
+    free_setup_settings();
+
+    // Names that would lead out of the group, or targets out of the destination, make nothing.
+    load("[Install]\nInstallTypes=One\n[Shortcuts]\nFolder=Maker\nProductTitle=..\\..\\..\\evil\n"
+         "ProductExe=game.exe\nReadme=Read Me\nReadmeFile=..\\WINDOWS\\win.ini\n");
+    std::ofstream(c("WINDOWS/win.ini")) << "x";
+    make_group_shortcuts("C:\\GAMES");
+    EXPECT_FALSE(fs::exists(c("WINDOWS/evil.lnk")));
+    EXPECT_FALSE(fs::exists(c("WINDOWS/Start Menu/Programs/Maker/Read Me.lnk")));
+    EXPECT_TRUE(log_entries().empty());
+}
+
 TEST_F(Shortcuts, UninstallerIsCopiedFromTheDatabase) {
     medium_file("qvuninst.exe", std::string(5000, 'u'));
     load("[Install]\nInstallTypes=One\n");

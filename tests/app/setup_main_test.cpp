@@ -56,6 +56,25 @@ TEST(SetupMain, MissingDatabaseIsReportedWithItsName) {
     EXPECT_EQ(result.output, "Could not open database file 'other.dat'!\n");
 }
 
+TEST(SetupMain, ADatabaseWithHugeTableHeadersIsReportedAsUnopenable) {
+    // About 100 KB: 6000 directories, each with an empty file table that claims tens of
+    // thousands of entries, the last one damaged.
+    const uint32_t directories = 6000;
+    std::string image;
+    auto put = [&image](uint32_t word) {
+        for (int shift = 24; shift >= 0; shift -= 8) image.push_back(char(word >> shift));
+    };
+    put(directories), put(directories), put(0), put(0);
+    image.append(directories, '\0');
+    for (uint32_t i = 0; i + 1 < directories; i++) put(0), put(40000), put(16), put(0);
+    put(1), put(0), put(16), put(0);
+    TempDir dir;
+    dir.write("install.dat", image);
+    ProgramResult result = run_setup(dir, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "Could not open database file 'install.dat'!\n");
+}
+
 // A bitmap font of one glyph, enough for the window system to start.
 std::string one_glyph_font() {
     std::string font;

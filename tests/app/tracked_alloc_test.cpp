@@ -117,4 +117,22 @@ TEST(TrackedAllocDeath, FreeOfNullAndNegativeTotalStopTheProgram) {
     set_tracked_message_hook(nullptr);
 }
 
+// Hands out one block for any size: the tests below count sizes they never touch.
+void* pretend_alloc(size_t) {
+    static unsigned char block[64];
+    return block;
+}
+
+TEST(TrackedAllocDeath, ATotalBeyondWhatItCanCountIsExhaustedMemory) {
+    set_tracked_message_hook(print_to_stderr);
+    EXPECT_EXIT(
+        {
+            set_tracked_hooks(pretend_alloc, realloc, free);
+            tracked_malloc(size_t(INT32_MAX) - 4096, "w.cpp", 1);
+            tracked_malloc(8192, "w.cpp", 2);
+        },
+        testing::ExitedWithCode(1), "malloc: Error allocating block of size 8192 \\(2000\\), w.cpp 2");
+    set_tracked_message_hook(nullptr);
+}
+
 } // namespace

@@ -7,6 +7,9 @@
 #include <regex>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/install_log.h"
 #include "app/installation.h"
 #include "app/transfer.h"
@@ -156,10 +159,10 @@ TEST_F(Transfer, ProblemsAreReportedAndSkipped) {
     EXPECT_FALSE(fs::exists(c("other.txt")));
     EXPECT_TRUE(fs::exists(c("GAMES/TEST/files/e.txt")));
     EXPECT_TRUE(fs::exists(c("GAMES/TEST/last.txt"))); // the list goes on after every problem
-    // A missing source still leaves an (empty) destination that the log knows about.
-    EXPECT_EQ(fs::file_size(c("GAMES/TEST/files/missing.txt")), 0u);
+    // A source that cannot be read leaves no destination behind.
+    EXPECT_FALSE(fs::exists(c("GAMES/TEST/files/missing.txt")));
     std::vector<std::string> entries = log_entries();
-    EXPECT_NE(std::find(entries.begin(), entries.end(), "Copied C:\\GAMES\\TEST\\files\\missing.txt"),
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), "Copied C:\\GAMES\\TEST\\files\\missing.txt"),
               entries.end());
     auto shown = [&](const std::string& text) {
         return std::find(g_recording.messages.begin(), g_recording.messages.end(), text) !=
@@ -173,6 +176,66 @@ TEST_F(Transfer, ProblemsAreReportedAndSkipped) {
     EXPECT_TRUE(shown("cannot write C:\\GAMES\\TEST\\blocked"));
     EXPECT_TRUE(shown("Error finding closing quote in 'unclosed'.\n"));
     EXPECT_TRUE(shown("cannot read f=" + std::string(257, 'y'))); // cut to the line buffer
+}
+
+TEST_F(Transfer, SourcesAreFilesOfTheMediumBelowTheInstallersFolder) {
+    dir.write("secret.txt", "secret"); // beside the medium, not on it
+    char secret[HOST_PATH_MAX];
+    ASSERT_EQ(host_to_windows_path(dir.file("secret.txt").c_str(), secret, sizeof secret), 0);
+    fs::create_symlink("/dev/zero", medium + "/zero");
+    medium_file("files/e.txt", "e");
+    medium_file("small.lst", "f=" + std::string(secret) + " a.txt\r\nf=..\\secret.txt b.txt\r\n"
+                             "f=Z:\\dev\\zero c.txt\r\nf=zero d.txt\r\nf=files e.txt\r\n"
+                             "f=files\\e.txt last.txt\r\n");
+    load(SETTINGS);
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        EXPECT_FALSE(fs::exists(c("GAMES/TEST/") + name)) << name;
+    EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/last.txt"), "e");
+    EXPECT_EQ(std::count_if(g_recording.messages.begin(), g_recording.messages.end(),
+                            [](const std::string& m) { return m.rfind("cannot read ", 0) == 0; }),
+              5);
+    std::vector<std::string> copied;
+    for (const std::string& entry : log_entries())
+        if (entry.rfind("Copied", 0) == 0) copied.push_back(entry);
+    EXPECT_EQ(copied, std::vector<std::string>{"Copied C:\\GAMES\\TEST\\last.txt"});
+}
+
+TEST_F(Transfer, ASourceThatNeverDeliversDoesNotHoldUpACancel) {
+    ASSERT_EQ(mkfifo((medium + "/pipe").c_str(), 0600), 0); // no writer ever comes
+    medium_file("small.lst", "d=data\r\nf=pipe data\\pipe.dat\r\n");
+    load(SETTINGS);
+    g_recording.escape_at_poll = 5;
+    alarm(30); // without the fix the copy never returns; end the test program instead
+    EXPECT_EQ(install(), SCREEN_QUIT);
+    alarm(0);
+    EXPECT_EQ(g_recording.questions, std::vector<std::string>{"Cancel?"});
+    EXPECT_FALSE(fs::exists(c("GAMES")));
+}
+
+TEST_F(Transfer, LinesAreTakenWholeOrReportedNeverCutOrRunTogether) {
+    medium_file("files/s.txt", "s");
+    // Exactly 259 characters: what the line buffer holds.
+    std::string longest = "f=files\\s.txt deep\\" + std::string(240, 'y');
+    ASSERT_EQ(longest.size(), 259u);
+    std::string nul("f=files\\s.txt a\0b.txt", 21);
+    medium_file("small.lst", "d=deep\r\n" + longest + "\r\n" + nul + "\r\nf=files\\s.txt after-nul.txt\r\n" +
+                             "f=files\\s.txt " + std::string(300, 'z') + "\r\nf=files\\s.txt last.txt\r\n");
+    load(SETTINGS);
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/deep/" + std::string(240, 'y'))));
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/after-nul.txt")));
+    EXPECT_TRUE(fs::exists(c("GAMES/TEST/last.txt")));
+    EXPECT_FALSE(fs::exists(c("GAMES/TEST/a")));
+    auto shown = [&](const std::string& text) {
+        return std::find(g_recording.messages.begin(), g_recording.messages.end(), text) !=
+               g_recording.messages.end();
+    };
+    EXPECT_TRUE(shown("cannot read f=files\\s.txt a"));
+    EXPECT_TRUE(shown("cannot read f=files\\s.txt " + std::string(245, 'z')));
+    EXPECT_EQ(std::count_if(g_recording.messages.begin(), g_recording.messages.end(),
+                            [](const std::string& m) { return m.rfind("cannot read", 0) == 0; }),
+              2);
 }
 
 TEST_F(Transfer, MissingFileListIsReportedAndInstallationGoesOn) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,74 +16,13 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-
-namespace fs = std::filesystem;
+#include "tests/app/medium.h"
 
 namespace {
 
-const std::string BIN = SETUP_BIN_DIR;
-
-std::string settings(const std::string& title, const std::string& extra = "") {
-    return "[Install]\nTitle=" + title + "\nDefaultDirectory=\\GAMES\\" + title +
-           "\nInstallTypes=Typical,Full\n[Typical]\nList=typical.lst\n[Full]\nList=full.lst\n"
-           "[Registry Settings]\nTitle=" + title + "\nCompany=Lantern Games\n"
-           "Executable=game.exe\nVersion=1.0\n[Shortcuts]\nFolder=Lantern Games\n"
-           "ProductTitle=" + title + "\nProductExe=game.exe\n[Strings]\nProgramName=" + title +
-           " Setup\nErrReadFile=cannot read %s\n" + extra;
-}
-
-// A medium with the installer, its database and the product files, and a system root.
-struct Medium {
-    TempDir dir;
-    std::string root, medium;
-
-    explicit Medium(const std::string& title, const std::string& typical_list =
-                        "s=20\r\nd=data\r\nf=files\\game.exe game.exe\r\n"
-                        "f=files\\level.dat data\\level.dat\r\n") {
-        root = dir.file("root");
-        medium = dir.file("medium");
-        dir.write("db/setup.ini", settings(title));
-        dir.write("db/typical.lst", typical_list);
-        dir.write("db/full.lst", typical_list + "f=files\\extra.dat extra.dat\r\n");
-        fs::copy_file(BIN + "/qvuninst", dir.file("db/qvuninst.exe"));
-        dir.write("medium/files/game.exe", "game");
-        dir.write("medium/files/level.dat", std::string(16, 'l'));
-        dir.write("medium/files/extra.dat", "extra");
-        fs::copy_file(BIN + "/setup", medium + "/setup");
-        ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" +
-                                         dir.file("db") + "'");
-        EXPECT_EQ(pack.status, 0) << pack.output;
-    }
-
-    std::string env() const { return "SETUP_ROOT='" + root + "' "; }
-    ProgramResult setup(const std::string& options) const {
-        return run_program(env() + "'" + medium + "/setup' /silent " + options);
-    }
-    ProgramResult uninstall(const std::string& options) const {
-        return run_program(env() + BIN + "/qvuninst " + options);
-    }
-    std::string c(const std::string& path) const { return root + "/drives/c/" + path; }
-
-    // Every file below the system root with its contents, the registry among them. The lock
-    // files carry nothing.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> files;
-        for (auto& entry : fs::recursive_directory_iterator(root)) {
-            std::string name = fs::relative(entry.path(), root).string();
-            if (name == "registry.lock" || name.rfind("locks", 0) == 0) continue;
-            if (entry.is_directory()) {
-                files[name + "/"] = "";
-            } else {
-                std::ifstream in(entry.path(), std::ios::binary);
-                files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-            }
-        }
-        return files;
-    }
-};
+using namespace medium_test;
 
 TEST(Unattended, InstallThenUninstallRestoresTheMachine) {
     Medium m("Courier");
@@ -103,15 +43,10 @@ TEST(Unattended, InstallThenUninstallRestoresTheMachine) {
 
     ProgramResult removed = m.uninstall("-y '-fC:\\GAMES\\Courier\\uninst.log'");
     EXPECT_EQ(removed.status, 0) << removed.output;
-    auto after = m.snapshot();
-    after.erase("drives/c/WINDOWS/qvuninst.exe"); // the uninstaller stays for other products
     // A fresh machine's registry is only written at its first change; what is left of it now
     // is the fresh registry again.
     ASSERT_EQ(before.count("registry.reg"), 0u);
-    EXPECT_EQ(after["registry.reg"].find("Courier"), std::string::npos);
-    EXPECT_EQ(after["registry.reg"].find("Lantern"), std::string::npos);
-    after.erase("registry.reg");
-    EXPECT_EQ(after, before);
+    expect_machine_restored(m.snapshot(), before, {"Courier", "Lantern"});
 }
 
 TEST(Unattended, FilesAddedLaterSurviveTheUninstall) {
@@ -170,34 +105,152 @@ TEST(Unattended, AnInterruptRollsEverythingBack) {
     ASSERT_EQ(m.uninstall("-l").status, 0);
     auto before = m.snapshot();
 
-    std::string setup = m.medium + "/setup";
-    std::string root_env = "SETUP_ROOT=" + m.root;
-    char* argv[] = {setup.data(), const_cast<char*>("/silent"), nullptr};
-    char* envp[] = {root_env.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child;
-    ASSERT_EQ(posix_spawn(&child, setup.c_str(), &actions, nullptr, argv, envp), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t child = start_setup(m);
+    ASSERT_GT(child, 0);
 
     int writer = open(pipe.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     std::string block(8192, 'p');
     ASSERT_EQ(write(writer, block.data(), block.size()), ssize_t(block.size()));
     std::string copied = m.c("GAMES/Courier/data/stream.dat");
-    for (int i = 0; i < 500 && !(fs::exists(copied) && fs::file_size(copied) >= 8192); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_for_file(copied);
     ASSERT_TRUE(fs::exists(copied));
     kill(child, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(write(writer, block.data(), block.size()), ssize_t(block.size()));
+    EXPECT_EQ(wait_for_exit(child, 60), 5);
     close(writer);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
     EXPECT_EQ(m.snapshot(), before);
+}
+
+TEST(Unattended, SignalsStopAnInstallationWaitingForASource) {
+    // A pipe that no program ever writes to.
+    Medium m("Courier", "s=100000\r\nd=data\r\nf=files\\stream.dat data\\stream.dat\r\n");
+    ASSERT_EQ(mkfifo((m.medium + "/files/stream.dat").c_str(), 0600), 0);
+    ASSERT_EQ(m.uninstall("-l").status, 0);
+    auto before = m.snapshot();
+    for (int signal : {SIGINT, SIGTERM}) {
+        pid_t child = start_setup(m);
+        ASSERT_GT(child, 0);
+        wait_for_file(m.c("GAMES/Courier/data"));
+        kill(child, signal);
+        EXPECT_EQ(wait_for_exit(child, 60), 5) << signal;
+        EXPECT_EQ(m.snapshot(), before) << signal;
+    }
+}
+
+TEST(Unattended, RefusedDestinationsMakeNothing) {
+    Medium m("Courier");
+    ASSERT_EQ(m.uninstall("-l").status, 0);
+    std::ofstream(m.c("file.txt")) << "mine";
+    auto before = m.snapshot();
+    for (const char* folder : {"C:\\GAMES\\CON", "C:\\..\\..\\x", "x.", "a|b", "\\\\server\\share\\x",
+                               "", "C:\\file.txt", "C:\\"}) {
+        ProgramResult refused = m.setup("'/dir=" + std::string(folder) + "'");
+        EXPECT_EQ(refused.status, 1) << folder << refused.output;
+        EXPECT_EQ(m.snapshot(), before) << folder;
+    }
+    ProgramResult long_path = m.setup("'/dir=C:\\" + std::string(250, 'l') + "'");
+    EXPECT_EQ(long_path.status, 1) << long_path.output;
+    EXPECT_EQ(m.snapshot(), before);
+}
+
+TEST(Unattended, ARunKilledHalfWayIsRolledBackByTheNext) {
+    Medium m("Courier", "s=100000\r\nd=data\r\nf=files\\game.exe game.exe\r\n"
+                        "f=files\\stream.dat data\\stream.dat\r\n");
+    std::string pipe = m.medium + "/files/stream.dat";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(m.uninstall("-l").status, 0);
+    auto before = m.snapshot();
+    pid_t child = start_setup(m, {"/dir=C:\\FIRST"});
+    ASSERT_GT(child, 0);
+    wait_for_file(m.c("FIRST/data/stream.dat"));
+    ASSERT_TRUE(fs::exists(m.c("FIRST/game.exe")));
+    kill(child, SIGKILL);
+    EXPECT_EQ(wait_for_exit(child, 10), -1);
+    ASSERT_TRUE(fs::exists(m.c("uninst.log")));
+
+    // The next run, with a product file that can be read, first undoes the killed one.
+    fs::remove(pipe);
+    std::ofstream(pipe) << "stream";
+    ProgramResult next = m.setup("/dir=C:\\SECOND");
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("An interrupted installation into C:\\FIRST was found and rolled back."),
+              std::string::npos)
+        << next.output;
+    EXPECT_FALSE(fs::exists(m.c("FIRST")));
+    EXPECT_TRUE(fs::exists(m.c("SECOND/data/stream.dat")));
+    EXPECT_EQ(m.uninstall("-y '-fC:\\SECOND\\uninst.log'").status, 0);
+    expect_machine_restored(m.snapshot(), before, {"Courier", "Lantern"});
+}
+
+TEST(Unattended, AnInterruptWhileTheRegistryIsLockedRollsBack) {
+    Medium m("Courier");
+    ASSERT_EQ(m.uninstall("-l").status, 0);
+    auto before = m.snapshot();
+    // Another program holds the registry until the test lets go of it.
+    int lock = open((m.root + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    pid_t child = start_setup(m);
+    ASSERT_GT(child, 0);
+    // The last file copied, the registry entries come next: the installer waits for the lock.
+    wait_for_file(m.c("GAMES/Courier/data/level.dat"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    kill(child, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(lock);
+    EXPECT_EQ(wait_for_exit(child, 60), 5);
+    EXPECT_EQ(m.snapshot(), before);
+}
+
+TEST(Unattended, ARollBackThatCannotFinishExitsTwoAndSaysWhatIsLeft) {
+    Medium m("Courier", "s=100000\r\nf=files\\game.exe game.exe\r\nf=files\\stream.dat stream.dat\r\n");
+    ASSERT_EQ(mkfifo((m.medium + "/files/stream.dat").c_str(), 0600), 0);
+    std::string output = m.dir.file("output.txt");
+    std::string command = m.env() + "exec '" + m.medium + "/setup' /silent 2>'" + output + "'";
+    pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    wait_for_file(m.c("GAMES/Courier/stream.dat"));
+    ASSERT_EQ(chmod(m.c("GAMES/Courier/game.exe").c_str(), 0444), 0); // the roll-back cannot delete it
+    kill(child, SIGINT);
+    EXPECT_EQ(wait_for_exit(child, 60), 2);
+    std::string said = read_file(output);
+    EXPECT_NE(said.find("3 items could not be removed (listed in C:\\GAMES\\Courier\\uninst.log):\n"
+                        "  C:\\GAMES\n  C:\\GAMES\\Courier\n  C:\\GAMES\\Courier\\game.exe\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("everything it made has been removed"), std::string::npos) << said;
+}
+
+TEST(Unattended, AReadOnlyFileInTheDestinationIsNeitherReplacedNorUninstalled) {
+    Medium m("Courier");
+    fs::create_directories(m.c("GAMES/Courier"));
+    std::ofstream(m.c("GAMES/Courier/game.exe")) << "the user's own";
+    ASSERT_EQ(chmod(m.c("GAMES/Courier/game.exe").c_str(), 0444), 0);
+    ProgramResult installed = m.setup("");
+    EXPECT_EQ(installed.status, 2) << installed.output;
+    EXPECT_EQ(read_file(m.c("GAMES/Courier/game.exe")), "the user's own");
+    EXPECT_EQ(read_file(m.c("GAMES/Courier/uninst.log")).find("Copied C:\\GAMES\\Courier\\game.exe"),
+              std::string::npos);
+    ProgramResult removed = m.uninstall("-y '-fC:\\GAMES\\Courier\\uninst.log'");
+    EXPECT_EQ(removed.status, 0) << removed.output; // the folder was there before: it stays
+    EXPECT_EQ(read_file(m.c("GAMES/Courier/game.exe")), "the user's own");
+}
+
+TEST(Unattended, AReadOnlyRegistryIsReportedAndLeftAsItIs) {
+    Medium m("Courier");
+    ASSERT_EQ(m.setup("'/dir=C:\\FIRST'").status, 0); // a registry file to protect
+    std::string registry = m.root + "/registry.reg";
+    ASSERT_EQ(chmod(registry.c_str(), 0444), 0);
+    std::string before = read_file(registry);
+    ProgramResult installed = m.setup("'/dir=C:\\SECOND'");
+    EXPECT_EQ(installed.status, 2) << installed.output;
+    EXPECT_EQ(read_file(registry), before);
+    struct stat info;
+    ASSERT_EQ(stat(registry.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
 }
 
 } // namespace

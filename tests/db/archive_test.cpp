@@ -44,6 +44,11 @@ std::vector<uint8_t> header(uint32_t count, uint32_t capacity, uint32_t data_siz
     return out;
 }
 
+void put_key_for_test(std::vector<uint8_t>& out, const char* key) {
+    out.push_back(uint8_t(strlen(key)));
+    out.insert(out.end(), key, key + strlen(key));
+}
+
 } // namespace
 
 TEST_F(Archive, ResolvesNamesThroughTheDirectoryAndFileTables) {
@@ -131,6 +136,48 @@ TEST_F(Archive, MissingOrDamagedArchivesFailCleanly) {
     EXPECT_EQ(fdb_count(), 0);
 }
 
+TEST_F(Archive, LoadingAsksForMemoryInProportionToTheArchive) {
+    // About 100 KB: thousands of directories, each with an empty file table that claims half
+    // as many entries as the bytes left in the file could hold.
+    const uint32_t directories = 6000;
+    std::vector<uint8_t> image = header(directories, directories, 0);
+    image.insert(image.end(), directories, 0); // empty keys
+    size_t tables_at = image.size();
+    for (uint32_t i = 0; i < directories; i++) {
+        uint32_t left = uint32_t(tables_at + 16 * size_t(directories) - image.size() - 16);
+        std::vector<uint8_t> table = header(0, left / 2, 16);
+        image.insert(image.end(), table.begin(), table.end());
+    }
+    // Every allocation is paid for by bytes of the file, whether the tables load or not.
+    const long bound = 8 * long(image.size()) + 4096;
+    for (bool complete : {true, false}) {
+        std::vector<uint8_t> bytes = image;
+        if (!complete) bytes[bytes.size() - 13] = 1; // the last table claims an entry it lacks
+        long start = counted_allocations().bytes;
+        reset_peak();
+        fdb_handle handle = fdb_init(folder_.write("wide.dat", bytes).c_str(), nullptr, nullptr);
+        EXPECT_EQ(handle != FDB_NONE, complete);
+        EXPECT_LE(counted_allocations().peak_bytes - start, bound) << complete;
+        fdb_close_all();
+    }
+
+    // One table of a few entries whose header claims room for many more.
+    std::vector<uint8_t> few = header(1, 1, 40);
+    few.insert(few.end(), {1, '.'});
+    few.insert(few.end(), 40, 0);
+    std::vector<uint8_t> table = header(2, 90000, 16);
+    few.insert(few.end(), table.begin(), table.end());
+    for (const char* key : {"A", "B"}) {
+        put_key_for_test(few, key);
+        few.insert(few.end(), 16, 0);
+    }
+    few.resize(100000, 0);
+    long start = counted_allocations().bytes;
+    reset_peak();
+    ASSERT_NE(fdb_init(folder_.write("few.dat", few).c_str(), nullptr, nullptr), FDB_NONE);
+    EXPECT_LE(counted_allocations().peak_bytes - start, 4096);
+}
+
 TEST_F(Archive, DiskOnlyDatabaseServesItsDirectory) {
     folder_.write("data/readme.txt", "from disk\n");
     fdb_handle handle = fdb_init(nullptr, nullptr, (folder_.path() + "/data").c_str());
@@ -181,7 +228,9 @@ TEST_F(Archive, DictionaryFileFormRoundTrips) {
     fclose(file);
     EXPECT_EQ(calls, 80);
     ASSERT_EQ(loaded.count, saved.count);
-    EXPECT_EQ(loaded.capacity, saved.capacity);
+    // Slots for the entries present; the header's larger capacity is not allocated.
+    EXPECT_GT(saved.capacity, saved.count);
+    EXPECT_EQ(loaded.capacity, loaded.count);
     for (int32_t i = 0; i < saved.count; i++) {
         EXPECT_STREQ(loaded.entries[i].key, saved.entries[i].key);
         EXPECT_EQ(*static_cast<int32_t*>(loaded.entries[i].value), *static_cast<int32_t*>(saved.entries[i].value));

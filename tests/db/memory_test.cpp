@@ -61,9 +61,46 @@ TEST_F(Heap, ReportsStompedGuardsAndGoesOn) {
 
     g_reported.clear();
     block = static_cast<uint8_t*>(guarded_alloc(10));
+    uint8_t guard_byte = block[-2];
     block[-2] = 0;
     guarded_free(block);
     EXPECT_EQ(g_reported, "Memory header stomped.\n");
+    // The damaged block was left alone; mended, it is released as usual.
+    block[-2] = guard_byte;
+    g_reported.clear();
+    guarded_free(block);
+    EXPECT_EQ(g_reported, "");
+}
+
+TEST_F(Heap, ADamagedHeaderIsReportedAndTheBlockLeftAlone) {
+    // A size word overwritten (guard intact), and an 8-byte underrun over size and guard: the
+    // size can no longer be trusted, so nothing may be read, filled or released by it.
+    const uint8_t damages[][8] = {{0xFF, 0xFF, 0xFF, 0x7F}, {0x30, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8}};
+    for (const uint8_t* damage : damages) {
+        heap_stats before = heap_statistics();
+        uint8_t* block = static_cast<uint8_t*>(guarded_alloc(10));
+        ASSERT_NE(block, nullptr);
+        bool underrun = damage[4] != 0;
+        uint8_t header[8];
+        memcpy(header, block - 8, 8);
+        memcpy(block - 8, damage, underrun ? 8 : 4);
+        g_reported.clear();
+        guarded_check(block - 8);
+        EXPECT_EQ(g_reported, "Memory header stomped.\n");
+        g_reported.clear();
+        EXPECT_EQ(guarded_realloc(block, 100), nullptr);
+        EXPECT_EQ(g_reported, "Memory header stomped.\n");
+        g_reported.clear();
+        guarded_free(block);
+        EXPECT_EQ(g_reported, "Memory header stomped.\n");
+        // The block stays counted: it was never released.
+        EXPECT_EQ(heap_statistics().blocks, before.blocks + 1);
+        EXPECT_EQ(heap_statistics().bytes, before.bytes + 22);
+        EXPECT_EQ(block[0], HEAP_FILL);
+        memcpy(block - 8, header, 8);
+        guarded_free(block);
+        EXPECT_EQ(heap_statistics().bytes, before.bytes);
+    }
 }
 
 TEST_F(Heap, ResizingKeepsContentsAndMovesTheFooter) {

@@ -405,3 +405,99 @@ TEST_F(Stream, ListsFilesAndDirectoriesOfArchiveAndDisk) {
     EXPECT_STREQ(names[1], "fonts\\extra");
     fdb_free_dir_list(names);
 }
+
+TEST_F(Stream, ABadChunkLeavesNothingLoadedAndAFailedSeekKeepsThePosition) {
+    // Three packed chunks; chunk 1's run is cut short so that it decodes to less than a chunk
+    // after writing part of its bytes over the buffer.
+    std::vector<uint8_t> data = text_like(40000, 12);
+    std::vector<uint8_t> image = build_archive({{"c.bin", data}}, archive_method::chunked);
+    size_t first_header = 16 + 2 + 40 + 16 + 1 + 5 + 16;
+    ASSERT_EQ(image[first_header] & 0x80, 0);
+    size_t second_header = first_header + 2 + (size_t(image[first_header]) << 8 | image[first_header + 1]);
+    uint32_t word = uint32_t(image[second_header]) << 8 | image[second_header + 1];
+    ASSERT_EQ(word & 0x8000, 0u);
+    word -= 40;
+    image[second_header] = uint8_t(word >> 8);
+    image[second_header + 1] = uint8_t(word);
+    ASSERT_NE(fdb_init(folder_.write("bad.dat", image).c_str(), nullptr, nullptr), FDB_NONE);
+
+    auto expect_member_bytes = [&](fdb_stream* stream, int32_t at, int32_t count) {
+        std::vector<uint8_t> got(size_t(count), 0);
+        ASSERT_EQ(fdb_fread(got.data(), 1, count, stream), count);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + at)) << at;
+    };
+    fdb_stream* stream = fdb_fopen("c.bin", "rb");
+    ASSERT_NE(stream, nullptr);
+    std::vector<uint8_t> out(data.size());
+    EXPECT_EQ(fdb_fread(out.data(), 1, int32_t(out.size()), stream), 16384);
+    EXPECT_EQ(fdb_ftell(stream), 16384);
+    EXPECT_EQ(fdb_ungetc('x', stream), -1); // the buffer holds nothing to step back over
+    // Back into chunk 0, which decodes fine: the member's bytes, not the bad chunk's.
+    ASSERT_EQ(fdb_fseek(stream, 100, 0), 0);
+    expect_member_bytes(stream, 100, 50);
+    // A seek that needs the bad chunk fails and leaves the position alone.
+    EXPECT_EQ(fdb_fseek(stream, 20000, 0), -1);
+    EXPECT_EQ(fdb_ftell(stream), 150);
+    EXPECT_EQ(fdb_fgetc(stream), data[150]);
+    EXPECT_EQ(fdb_fseek(stream, 16000, 0), 0);
+    expect_member_bytes(stream, 16000, 300);
+    EXPECT_EQ(fdb_fseek(stream, 3900, 1), -1);
+    EXPECT_EQ(fdb_ftell(stream), 16300);
+    expect_member_bytes(stream, 16300, 84);
+    // Character reads run into the bad chunk the same way.
+    EXPECT_EQ(fdb_fgetc(stream), -1);
+    ASSERT_EQ(fdb_fseek(stream, 16383, 0), 0);
+    EXPECT_EQ(fdb_fgetc(stream), data[16383]);
+    fdb_fclose(stream);
+}
+
+TEST_F(Stream, TextModeDiskPositionsRoundTripThroughSeek) {
+    // CR LF line ends, a lone CR, and more text than one stdio buffer holds.
+    std::string text;
+    for (int i = 0; text.size() < 30000; i++) text += "line " + std::to_string(i) + (i % 50 == 7 ? "\rx" : "") + "\r\n";
+    folder_.write("lines.txt", text);
+    ASSERT_NE(fdb_init(nullptr, nullptr, folder_.path().c_str()), FDB_NONE);
+    fdb_stream* stream = fdb_fopen("lines.txt", "rt");
+    ASSERT_NE(stream, nullptr);
+    std::vector<std::pair<int32_t, std::string>> lines;
+    char line[64];
+    for (int32_t told = fdb_ftell(stream); fdb_fgets(line, sizeof line, stream); told = fdb_ftell(stream))
+        lines.push_back({told, line});
+    ASSERT_GT(lines.size(), 2000u);
+    EXPECT_EQ(lines[1].second, "line 1\n");
+    EXPECT_EQ(lines[7].second, "line 7\rx\n");
+    // Every told position leads back to its line, in any order, also after other seeks.
+    std::mt19937 random(5);
+    for (int i = 0; i < 300; i++) {
+        const auto& [told, expected] = lines[random() % lines.size()];
+        ASSERT_EQ(fdb_fseek(stream, told, 0), 0);
+        ASSERT_NE(fdb_fgets(line, sizeof line, stream), nullptr);
+        ASSERT_EQ(std::string(line), expected) << told;
+        // Characters one by one: each told position gives the same character again.
+        int32_t before = fdb_ftell(stream);
+        int c = fdb_fgetc(stream);
+        ASSERT_EQ(fdb_fseek(stream, before, 0), 0);
+        ASSERT_EQ(fdb_fgetc(stream), c) << before;
+    }
+    // Block reads translate line ends too.
+    ASSERT_EQ(fdb_fseek(stream, lines[3].first, 0), 0);
+    char block[22] = {};
+    ASSERT_EQ(fdb_fread(block, 1, 21, stream), 21);
+    EXPECT_STREQ(block, "line 3\nline 4\nline 5\n");
+    EXPECT_EQ(fdb_ftell(stream), lines[6].first);
+    fdb_fclose(stream);
+
+    // Writing in text mode: each LF goes out as CR LF, and told positions count the file's bytes.
+    stream = fdb_fopen("out.txt", "wt");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(fdb_fprintf(stream, "%s\n%d\n", "one", 2), 6);
+    int32_t told = fdb_ftell(stream);
+    EXPECT_EQ(told, 8);
+    EXPECT_EQ(fdb_fputs("three\n", stream), 0);
+    EXPECT_EQ(fdb_fseek(stream, told, 0), 0);
+    EXPECT_EQ(fdb_fputc('3', stream), '3');
+    EXPECT_EQ(fdb_fclose(stream), 0);
+    std::vector<uint8_t> written(15);
+    ASSERT_EQ(fdb_read_whole("out.txt", written.data()), 0);
+    EXPECT_EQ(std::string(written.begin(), written.end()), "one\r\n2\r\n3hree\r\n");
+}

@@ -2,6 +2,8 @@
 // space in 64 bits and the test hooks that fake it.
 #include "host_fixture.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -57,6 +59,40 @@ TEST_F(HostDrives, FreeSpaceCanBeFakedForTests) {
     ASSERT_EQ(host_drive_free_space('C', &bytes), 0);
     EXPECT_EQ(bytes, 150000000u);
     EXPECT_EQ(host_set_free_space_override('!', 1), -1);
+}
+
+TEST_F(HostDrives, AFakedFigureFillsUpLikeADisk) {
+    ASSERT_EQ(host_set_free_space_override('C', 1000), 0);
+    std::string block(600, 'b');
+    FILE* file = host_fopen("C:\\first.bin", "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fwrite(block.data(), 1, block.size(), file), block.size());
+    EXPECT_EQ(fflush(file), 0);
+    uint64_t bytes = 0;
+    ASSERT_EQ(host_drive_free_space('C', &bytes), 0);
+    EXPECT_EQ(bytes, 400u);
+    fwrite(block.data(), 1, block.size(), file);
+    errno = 0;
+    EXPECT_NE(fflush(file), 0);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_NE(ferror(file), 0);
+    fclose(file);
+    EXPECT_EQ(read_file(drive_c + "/first.bin"), block);
+
+    // Text streams count the same way; reading counts nothing.
+    file = host_fopen("C:\\log.txt", "wt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fputs(std::string(399, 't').c_str(), file) >= 0 && fflush(file) == 0, true);
+    fputs("\n", file); // two bytes on the disk: CR LF
+    EXPECT_NE(fflush(file), 0);
+    fclose(file);
+    file = host_fopen("C:\\first.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    // A new figure starts afresh.
+    ASSERT_EQ(host_set_free_space_override('C', 1000), 0);
+    ASSERT_EQ(host_drive_free_space('C', &bytes), 0);
+    EXPECT_EQ(bytes, 1000u);
 }
 
 TEST_F(HostDrives, TheWindowsFoldersExistFromTheStart) {

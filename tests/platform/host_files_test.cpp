@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +149,76 @@ TEST_F(HostFiles, MovingReplacesTheTargetAndKeepsTheSourceOnFailure) {
     EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_FOUND);
     EXPECT_EQ(host_move_file("C:\\Game", "C:\\other"), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+}
+
+TEST_F(HostFiles, ReadOnlyFilesBindEveryUserTheSuperUserToo) {
+    mkdir((drive_c + "/Game").c_str(), 0755);
+    write_file(drive_c + "/Game/config.ini", "mine");
+    write_file(drive_c + "/new.ini", "new");
+    ASSERT_EQ(chmod((drive_c + "/Game/config.ini").c_str(), 0444), 0);
+    for (const char* mode : {"wb", "w", "ab", "r+b", "a+"}) {
+        EXPECT_EQ(host_fopen("C:\\Game\\config.ini", mode), nullptr) << mode;
+        EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS) << mode;
+    }
+    EXPECT_EQ(host_delete_file("C:\\Game\\config.ini"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+    EXPECT_EQ(host_move_file("C:\\new.ini", "C:\\Game\\config.ini"), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+    EXPECT_EQ(read_file(drive_c + "/Game/config.ini"), "mine");
+    EXPECT_TRUE(exists(drive_c + "/new.ini"));
+    host_shortcut link = {"C:\\new.ini", nullptr, nullptr, nullptr, 0, 0};
+    EXPECT_EQ(host_create_shortcut("C:\\Game\\config.ini", &link), -1);
+    EXPECT_EQ(read_file(drive_c + "/Game/config.ini"), "mine");
+
+    // Reading and moving it elsewhere stay allowed, as on Windows.
+    FILE* file = host_fopen("C:\\Game\\config.ini", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(read_stream(file), "mine");
+    fclose(file);
+    EXPECT_EQ(host_move_file("C:\\Game\\config.ini", "C:\\config.ini"), 0);
+    EXPECT_EQ(read_file(drive_c + "/config.ini"), "mine");
+}
+
+TEST_F(HostFiles, SourcesAreFilesAndPipesReadWithoutWaitingLong) {
+    std::string content(300000, 's');
+    content[299999] = 'e';
+    write_file(drive_c + "/product.dat", content);
+    host_source* source = host_source_open("C:\\PRODUCT.DAT");
+    ASSERT_NE(source, nullptr) << host_last_error_text();
+    std::string read_back;
+    char block[8192];
+    long count;
+    while ((count = host_source_read(source, block, sizeof block, 100)) > 0) read_back.append(block, size_t(count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(read_back, content);
+    host_source_close(source);
+
+    mkdir((drive_c + "/folder").c_str(), 0755);
+    for (const char* refused : {"C:\\folder", "Z:\\dev\\null", "Z:\\dev\\zero"}) {
+        EXPECT_EQ(host_source_open(refused), nullptr) << refused;
+        EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS) << refused;
+    }
+    EXPECT_EQ(host_source_open("C:\\missing.dat"), nullptr);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_FOUND);
+    EXPECT_EQ(host_path_type("Z:\\dev\\null"), HOST_PATH_OTHER);
+
+    // A pipe opens at once even without a writer, and a read comes back when its time is up.
+    ASSERT_EQ(mkfifo((drive_c + "/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(host_path_type("C:\\pipe"), HOST_PATH_OTHER);
+    source = host_source_open("C:\\pipe");
+    ASSERT_NE(source, nullptr) << host_last_error_text();
+    EXPECT_EQ(host_source_read(source, block, sizeof block, 50), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_TIMEOUT);
+    int writer = open((drive_c + "/pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(host_source_read(source, block, sizeof block, 50), -1); // a writer, no data yet
+    EXPECT_EQ(host_last_error(), HOST_ERROR_TIMEOUT);
+    ASSERT_EQ(write(writer, "abc", 3), 3);
+    EXPECT_EQ(host_source_read(source, block, sizeof block, 50), 3);
+    EXPECT_EQ(std::string(block, 3), "abc");
+    close(writer);
+    EXPECT_EQ(host_source_read(source, block, sizeof block, 50), 0);
+    host_source_close(source);
 }
 
 TEST_F(HostFiles, MovingAcrossFileSystemsCopies) {

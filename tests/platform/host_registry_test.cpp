@@ -2,7 +2,11 @@
 // trip through the file, damaged files left alone, and two processes writing at once.
 #include "host_fixture.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +141,111 @@ TEST_F(HostRegistry, ADamagedFileIsReportedAndNeverOverwritten) {
     EXPECT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\New", &key, nullptr), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_BAD_REGISTRY);
     EXPECT_EQ(read_file(registry_file()), foreign);
+}
+
+TEST_F(HostRegistry, AReadOnlyFileIsReadButNeverReplaced) {
+    host_reg_key key;
+    ASSERT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Kept", &key, nullptr), 0);
+    ASSERT_EQ(chmod(registry_file().c_str(), 0440), 0);
+    const std::string before = read_file(registry_file());
+    EXPECT_EQ(host_reg_open_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Kept", &key), 0);
+    EXPECT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\New", &key, nullptr), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
+    EXPECT_EQ(host_reg_set_string(&key, "Name", "value"), -1);
+    EXPECT_EQ(host_reg_delete_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Kept"), -1);
+    EXPECT_EQ(read_file(registry_file()), before);
+    struct stat info;
+    ASSERT_EQ(stat(registry_file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0440u);
+
+    // A writable file keeps its permissions through a change.
+    ASSERT_EQ(chmod(registry_file().c_str(), 0600), 0);
+    ASSERT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\New", &key, nullptr), 0);
+    ASSERT_EQ(stat(registry_file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(HostRegistry, KeysTellHowManySubkeysAndValuesTheyHold) {
+    host_reg_key key, inner;
+    ASSERT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Count", &key, nullptr), 0);
+    int subkeys = -1, values = -1;
+    ASSERT_EQ(host_reg_query_info(&key, &subkeys, &values), 0);
+    EXPECT_EQ(subkeys, 0);
+    EXPECT_EQ(values, 0);
+    ASSERT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Count\\A", &inner, nullptr), 0);
+    ASSERT_EQ(host_reg_set_string(&key, "", "default"), 0);
+    ASSERT_EQ(host_reg_set_string(&key, "Name", "value"), 0);
+    ASSERT_EQ(host_reg_query_info(&key, &subkeys, &values), 0);
+    EXPECT_EQ(subkeys, 1);
+    EXPECT_EQ(values, 2);
+    ASSERT_EQ(host_reg_delete_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Count\\A"), 0);
+    EXPECT_EQ(host_reg_query_info(&inner, &subkeys, nullptr), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_FOUND);
+}
+
+// Holds the registry's lock from another process until released.
+struct RegistryLockHolder {
+    pid_t child = -1;
+    explicit RegistryLockHolder(const std::string& root) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        child = fork();
+        if (child == 0) {
+            // The child opens the lock file itself: a lock belongs to the open file, which a
+            // descriptor shared with the parent would keep alive after the child is gone.
+            int descriptor = open((root + "/registry.lock").c_str(), O_RDWR | O_CREAT, 0644);
+            char byte = 1;
+            if (descriptor < 0 || flock(descriptor, LOCK_EX) != 0 || write(ready[1], &byte, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte;
+        if (read(ready[0], &byte, 1) != 1) child = -1;
+        close(ready[0]);
+    }
+    ~RegistryLockHolder() {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+};
+
+void ignore_interrupt() {}
+
+TEST_F(HostRegistry, AnInterruptEndsTheWaitForAnotherProgramsLock) {
+    host_reg_key key;
+    ASSERT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Busy", &key, nullptr), 0);
+    RegistryLockHolder holder(root);
+    ASSERT_GT(holder.child, 0);
+    host_on_interrupt(ignore_interrupt);
+    pid_t signaller = fork();
+    if (signaller == 0) {
+        usleep(200000);
+        kill(getppid(), SIGINT);
+        _exit(0);
+    }
+    alarm(20); // without the fix the wait never ends; end the test program instead
+    EXPECT_EQ(host_reg_set_string(&key, "Name", "value"), -1);
+    alarm(0);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_CANCELLED);
+    waitpid(signaller, nullptr, 0);
+    EXPECT_EQ(host_interrupt_pending(), 1);
+
+    // Once the interrupt is answered, a wait lasts until the lock is free again.
+    host_interrupt_clear();
+    pid_t releaser = fork();
+    if (releaser == 0) {
+        usleep(200000);
+        kill(holder.child, SIGKILL);
+        _exit(0);
+    }
+    EXPECT_EQ(host_reg_set_string(&key, "Name", "value"), 0) << host_last_error_text();
+    waitpid(releaser, nullptr, 0);
+    host_on_interrupt(nullptr);
+    EXPECT_EQ(get(key, "Name"), "value");
 }
 
 TEST_F(HostRegistry, ValuesOfOtherToolsSurviveChanges) {

@@ -139,6 +139,45 @@ TEST_F(ShellLink, OptionalFieldsAreLeftOutAndPathsMadeFull) {
     EXPECT_FALSE(exists(drive_c + "/Games/x.lnk"));
 }
 
+TEST_F(ShellLink, TheTargetReadsBackAndAnythingElseIsRefused) {
+    host_shortcut link = {"c:\\games\\..\\Games\\game.exe", "C:\\Games", "Game", "C:\\icon.ico", 2, 0};
+    ASSERT_EQ(host_create_shortcut("C:\\Game.lnk", &link), 0);
+    char target[HOST_PATH_MAX];
+    ASSERT_EQ(host_read_shortcut_target("C:\\GAME.LNK", target, sizeof target), 0)
+        << host_last_error_text();
+    EXPECT_STREQ(target, "C:\\Games\\game.exe");
+    char small[8];
+    EXPECT_EQ(host_read_shortcut_target("C:\\Game.lnk", small, sizeof small), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(host_read_shortcut_target("C:\\None.lnk", target, sizeof target), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_FOUND);
+    EXPECT_EQ(host_read_shortcut_target("C:\\Games\\game.exe", target, sizeof target), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_ARGUMENT);
+
+    // Cut anywhere, the bytes are refused; an item list before the target information is
+    // stepped over.
+    std::string bytes = read_file(drive_c + "/Game.lnk");
+    for (size_t length = 0; length < bytes.size(); length++) {
+        int result = shell_link_read_target(reinterpret_cast<const uint8_t*>(bytes.data()), length,
+                                            target, sizeof target);
+        if (result == 0) {
+            EXPECT_STREQ(target, "C:\\Games\\game.exe") << length;
+        }
+        EXPECT_TRUE(result == -1 || length > 0x4C + 0x1C) << length;
+    }
+    std::string listed = bytes;
+    listed[0x14] = char(listed[0x14] | SHELL_LINK_HAS_ID_LIST);
+    listed.insert(0x4C, std::string("\x03\x00xyz", 5));
+    ASSERT_EQ(shell_link_read_target(reinterpret_cast<const uint8_t*>(listed.data()), listed.size(),
+                                     target, sizeof target),
+              0);
+    EXPECT_STREQ(target, "C:\\Games\\game.exe");
+    listed.replace(0x4C, 2, "\xff\xff", 2);  // an item list running past the end
+    EXPECT_EQ(shell_link_read_target(reinterpret_cast<const uint8_t*>(listed.data()), listed.size(),
+                                     target, sizeof target),
+              -1);
+}
+
 TEST_F(ShellLink, AStandardReaderAcceptsTheLink) {
     if (system("command -v lnkinfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "lnkinfo (Debian package liblnk-utils) is not installed";

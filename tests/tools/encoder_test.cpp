@@ -2,12 +2,16 @@
 // parse is never larger than greedy, and the writer's layout is what the reader expects.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <random>
+#include <cstring>
 
 #include "app/sorted_dict.h"
 #include "db/file_db.h"
 #include "db/lzss.h"
 #include "tests/db/db_test_support.h"
+#include "tests/tools/ring_model.h"
 #include "tools/lzss_encode.h"
 
 namespace {
@@ -33,7 +37,71 @@ std::vector<std::vector<uint8_t>> samples() {
             text_like(100000, 3), noise(20000, 6), mixed};
 }
 
+// The fewest bytes any run can pack `data` into, found without the encoder's shortcuts: for
+// each position the longest reference that any of the 4096 ring positions offers (the ring
+// kept as the decoder keeps it, a reference reading the bytes it writes itself), then every
+// choice of items weighed in bytes, flag bytes included.
+size_t exhaustive_optimum(const std::vector<uint8_t>& data) {
+    size_t n = data.size();
+    ring_model ring;
+    std::vector<int> longest(n, 0);
+    for (size_t i = 0; i < n; i++) {
+        for (unsigned p = 0; p < 4096; p++) longest[i] = std::max(longest[i], ring.match_length(p, data, i));
+        ring.put(data[i]);
+    }
+    // cheapest[i][k]: the fewest bytes for data[i..] when k items of the current group of eight
+    // are already out (a new group costs its flag byte).
+    std::vector<std::array<size_t, 8>> cheapest(n + 1);
+    cheapest[n].fill(0);
+    for (size_t i = n; i-- > 0;) {
+        for (size_t k = 0; k < 8; k++) {
+            size_t flag = k == 0 ? 1 : 0, next = (k + 1) % 8;
+            size_t best = flag + 1 + cheapest[i + 1][next];
+            for (int length = 3; length <= longest[i]; length++)
+                best = std::min(best, flag + 2 + cheapest[i + size_t(length)][next]);
+            cheapest[i][k] = best;
+        }
+    }
+    return cheapest[0][0];
+}
+
 } // namespace
+
+TEST(Encoder, OptimalParseReachesTheExhaustiveOptimum) {
+    std::mt19937 random(17);
+    auto from_alphabet = [&](size_t size, const std::string& alphabet) {
+        std::vector<uint8_t> out(size);
+        for (uint8_t& byte : out) byte = uint8_t(alphabet[random() % alphabet.size()]);
+        return out;
+    };
+    // Mostly zero bytes with a few others, as in the tables of a program.
+    std::vector<uint8_t> sparse(6000, 0);
+    for (size_t i = 0; i < sparse.size(); i += 1 + random() % 12) sparse[i] = uint8_t(random() % 4);
+    // Long enough to have its matches found on two threads: pieces copied from up to 4096
+    // bytes back, between random bytes.
+    std::vector<uint8_t> copies = noise(64, 23);
+    while (copies.size() < 70000) {
+        if (random() % 3 == 0) {
+            copies.push_back(uint8_t(random()));
+            continue;
+        }
+        size_t from = copies.size() - 1 - random() % std::min<size_t>(copies.size(), 4096);
+        for (size_t k = 0, length = 3 + random() % 20; k < length; k++) copies.push_back(copies[from + k]);
+    }
+    const struct {
+        const char* what;
+        std::vector<uint8_t> data;
+    } inputs[] = {{"text", text_like(6000, 21)},
+                  {"noise", noise(3000, 22)},
+                  {"spaces first", bytes_of("   spaces first")},
+                  // Chains of thousands of positions sharing their first bytes.
+                  {"two letters", from_alphabet(6000, "ab")},
+                  {"four letters", from_alphabet(6000, "abcd")},
+                  {"sparse", sparse},
+                  {"copies", copies}};
+    for (const auto& input : inputs)
+        EXPECT_EQ(lzss_encode(input.data.data(), input.data.size()).size(), exhaustive_optimum(input.data)) << input.what;
+}
 
 TEST(Encoder, EveryRunDecodesBackToItsInput) {
     for (const std::vector<uint8_t>& data : samples()) {
@@ -92,6 +160,29 @@ TEST(ArchiveWriter, LaysOutSortedTablesWithTheRootFirst) {
     EXPECT_NE(error.find("share one name"), std::string::npos);
     EXPECT_FALSE(archive_build({{std::string(258, 'n'), {1}}}, {}, archive_method::stored, image, error));
     EXPECT_FALSE(archive_build({{"a\\\\b", {1}}}, {}, archive_method::stored, image, error));
+}
+
+TEST(ArchiveWriter, RefusesKeysLongerThanTheirLengthByte) {
+    std::vector<uint8_t> image;
+    std::string error;
+    // 255 bytes is the longest key a table can hold; the root's names are keys as they stand.
+    std::string longest(255, 'k');
+    ASSERT_TRUE(archive_build({{longest, {1}}}, {}, archive_method::stored, image, error)) << error;
+    FILE* file = file_holding(image);
+    sorted_dict directories = {}, root = {};
+    ASSERT_EQ(dict_load(file, &directories, nullptr), 0);
+    ASSERT_EQ(dict_load(file, &root, nullptr), 0);
+    ASSERT_EQ(root.count, 1);
+    EXPECT_EQ(strlen(root.entries[0].key), 255u);
+    fclose(file);
+    dict_free(&directories);
+    dict_free(&root);
+
+    for (const std::string& name : {std::string(256, 'k'), std::string(257, 'k')}) {
+        error.clear();
+        EXPECT_FALSE(archive_build({{name, {1}}}, {}, archive_method::stored, image, error)) << name.size();
+        EXPECT_NE(error.find("longer than 255 bytes"), std::string::npos) << error;
+    }
 }
 
 TEST(ArchiveWriter, AutomaticMethodPicksByWhatPays) {

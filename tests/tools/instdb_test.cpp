@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/db/db_test_support.h"
+#include "tests/tools/ring_model.h"
 
 namespace fs = std::filesystem;
 
@@ -51,34 +52,15 @@ protected:
 // A brute-force encoder kept apart from the tool's own: it simulates the decoder's ring for
 // every candidate position and, among equally long matches, takes the lowest position.
 std::vector<uint8_t> brute_force_pack(const std::vector<uint8_t>& data) {
-    uint8_t ring[4096];
-    bool valid[4096];
-    for (int p = 0; p < 4096; p++) {
-        ring[p] = ' ';
-        valid[p] = p < 4078;
-    }
+    ring_model ring;
     std::vector<uint8_t> out;
     size_t flag_at = 0;
     int items = 8;
-    unsigned r = 4078;
     for (size_t i = 0; i < data.size();) {
         int best = 0;
         unsigned best_position = 0;
         for (unsigned p = 0; p < 4096; p++) {
-            int length = 0;
-            while (length < 18 && i + size_t(length) < data.size()) {
-                unsigned source = (p + unsigned(length)) & 4095;
-                unsigned ahead = (source - r) & 4095;
-                uint8_t value;
-                if (ahead < unsigned(length))
-                    value = data[i + ahead]; // written earlier by this same reference
-                else if (valid[source])
-                    value = ring[source];
-                else
-                    break;
-                if (value != data[i + size_t(length)]) break;
-                length++;
-            }
+            int length = ring.match_length(p, data, i);
             if (length > best) {
                 best = length;
                 best_position = p;
@@ -98,11 +80,7 @@ std::vector<uint8_t> brute_force_pack(const std::vector<uint8_t>& data) {
             out.push_back(uint8_t((best_position >> 4 & 0xF0) | unsigned(take - 3)));
         }
         items++;
-        for (int k = 0; k < take; k++) {
-            ring[r] = data[i + size_t(k)];
-            valid[r] = true;
-            r = (r + 1) & 4095;
-        }
+        for (int k = 0; k < take; k++) ring.put(data[i + size_t(k)]);
         i += size_t(take);
     }
     return out;
@@ -221,6 +199,10 @@ TEST_F(Instdb, DamagedArchivesAndBadRequestsGiveOneClearError) {
     expect_clear_failure("list " + at("missing.dat"), "cannot open archive");
     expect_clear_failure("cat " + at("good.dat") + " nothing.txt", "no member");
     expect_clear_failure("pack " + at("x.dat") + " " + at("no-such-dir"), "not a directory");
+    // A folder path of 262 bytes does not fit a table key's length byte.
+    folder_.write("deep/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c') + "/f", "x");
+    expect_clear_failure("pack " + at("x.dat") + " " + at("deep"), "longer than 255 bytes");
+    EXPECT_FALSE(fs::exists(at("x.dat")));
     EXPECT_EQ(run("frobnicate").status, 2);
     EXPECT_EQ(run("pack a b --method fast").status, 2);
 
@@ -243,20 +225,50 @@ TEST_F(Instdb, DamagedArchivesAndBadRequestsGiveOneClearError) {
     EXPECT_NE(run("verify " + at("kind.dat")).err.find("storage kind 0x30"), std::string::npos);
 }
 
-TEST_F(Instdb, ExtractKeepsMembersInsideTheTargetFolder) {
-    std::vector<uint8_t> tables;
-    put32(tables, 2), put32(tables, 2), put32(tables, 40), put32(tables, 0);
-    put_key(tables, "."), tables.insert(tables.end(), 40, 0);
-    put_key(tables, ".."), tables.insert(tables.end(), 40, 0);
-    put32(tables, 0), put32(tables, 0), put32(tables, 16), put32(tables, 0);
-    put32(tables, 1), put32(tables, 1), put32(tables, 16), put32(tables, 0);
-    put_key(tables, "EVIL.TXT");
-    uint32_t data_at = uint32_t(tables.size() + 16);
-    put32(tables, 0x20), put32(tables, data_at), put32(tables, 4), put32(tables, 0);
-    tables.insert(tables.end(), {'e', 'v', 'i', 'l'});
-    folder_.write("evil.dat", tables);
-    result r = run("extract " + at("evil.dat") + " " + at("target/inner"));
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("outside the target folder"), std::string::npos);
-    EXPECT_FALSE(fs::exists(at("target/EVIL.TXT")));
+TEST_F(Instdb, ExtractAndVerifyKeepMembersInsideTheTargetFolder) {
+    // The root and one directory, whose key climbs out or starts at the top, holding EVIL.TXT.
+    for (const char* key : {"..", "A\\..", "\\TOP", "A\\\\B"}) {
+        SCOPED_TRACE(key);
+        std::vector<uint8_t> tables;
+        put32(tables, 2), put32(tables, 2), put32(tables, 40), put32(tables, 0);
+        put_key(tables, "."), tables.insert(tables.end(), 40, 0);
+        put_key(tables, key), tables.insert(tables.end(), 40, 0);
+        put32(tables, 0), put32(tables, 0), put32(tables, 16), put32(tables, 0);
+        put32(tables, 1), put32(tables, 1), put32(tables, 16), put32(tables, 0);
+        put_key(tables, "EVIL.TXT");
+        uint32_t data_at = uint32_t(tables.size() + 16);
+        put32(tables, 0x20), put32(tables, data_at), put32(tables, 4), put32(tables, 0);
+        tables.insert(tables.end(), {'e', 'v', 'i', 'l'});
+        folder_.write("evil.dat", tables);
+        fs::remove_all(at("target"));
+        result r = run("extract " + at("evil.dat") + " " + at("target/inner"));
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("outside the target folder"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(at("target/EVIL.TXT")));
+        // What extract refuses, verify does not pass.
+        r = run("verify " + at("evil.dat"));
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("outside the target folder"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Instdb, ArchiveArgumentsAreHostPathsWhateverTheyHold) {
+    folder_.write("src/readme.txt", text_like(3000, 4));
+    // Characters a Windows name cannot hold, and a path longer than a Windows path may be.
+    std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e');
+    fs::create_directories(at(deep));
+    for (const std::string& name : {std::string("we:ird?.dat"), std::string("back\\slash.dat"), deep + "/long.dat"}) {
+        SCOPED_TRACE(name);
+        std::string archive = "'" + at(name) + "'";
+        ASSERT_EQ(run("pack " + archive + " " + at("src")).status, 0);
+        result listed = run("list " + archive);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out.rfind("README.TXT 3000 ", 0), 0u) << listed.out;
+        EXPECT_EQ(run("cat " + archive + " readme.txt").out, slurp(at("src/readme.txt")));
+        EXPECT_EQ(run("verify " + archive).status, 0);
+        EXPECT_EQ(run("extract " + archive + " " + at("out")).status, 0);
+    }
+    // When the archive cannot be opened, the message says why.
+    expect_clear_failure("list " + at("src"), "is a folder");
+    expect_clear_failure("list '" + at("we:ird?.dat") + "x'", "No such file");
 }

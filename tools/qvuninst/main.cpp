@@ -1,5 +1,6 @@
 // qvuninst: removes an installed product by its installation log, or lists the products that
 // can be removed. Registered by the installer as "C:\WINDOWS\qvuninst.exe -f<log path>".
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,10 +13,16 @@ namespace {
 const char USAGE[] =
     "usage: qvuninst -f<log path> [-y]   remove the product installed with that log\n"
     "       qvuninst -l                  list the installed products\n"
-    "The log path is in Windows form (C:\\GAMES\\uninst.log) or a host path.\n";
+    "The log path is in Windows form (C:\\GAMES\\uninst.log, any path with a drive letter) or a\n"
+    "host path.\n";
 
 int list_products() {
-    auto products = installed_products();
+    std::vector<installed_product> products;
+    std::string error;
+    if (!installed_products(&products, &error)) {
+        fprintf(stderr, "qvuninst: the registry cannot be read: %s\n", error.c_str());
+        return 1;
+    }
     if (products.empty()) printf("No installed products.\n");
     for (const auto& product : products)
         printf("%s\n    %s\n", product.display_name.empty() ? product.key.c_str()
@@ -24,9 +31,9 @@ int list_products() {
     return 0;
 }
 
-bool confirmed(const install_log& log) {
+bool confirmed(const install_log& log, const std::string& log_path) {
     printf("Remove %s?\n", log.program.empty() ? "this product" : log.program.c_str());
-    for (const std::string& line : describe_plan(log)) printf("  %s\n", line.c_str());
+    for (const std::string& line : describe_plan(log, log_path)) printf("  %s\n", line.c_str());
     printf("Proceed? [y/N] ");
     fflush(stdout);
     char answer[16] = "";
@@ -57,8 +64,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s", USAGE);
         return 2;
     }
-    // A host path (with slashes) is taken in its Windows form.
-    if (log_path.find('/') != std::string::npos) {
+    // A path with a drive letter is a Windows path, whatever its separators; another path with
+    // slashes is a host path, taken in its Windows form.
+    bool windows = log_path.size() >= 2 && isalpha(static_cast<unsigned char>(log_path[0])) &&
+                   log_path[1] == ':';
+    if (!windows && log_path.find('/') != std::string::npos) {
         char windows[HOST_PATH_MAX];
         if (host_to_windows_path(log_path.c_str(), windows, sizeof windows) != 0) {
             fprintf(stderr, "qvuninst: %s lies outside the drives\n", log_path.c_str());
@@ -72,14 +82,18 @@ int main(int argc, char** argv) {
         fprintf(stderr, "qvuninst: %s\n", error.c_str());
         return 2;
     }
-    if (!yes && !confirmed(log)) {
+    if (!yes && !confirmed(log, log_path)) {
         fprintf(stderr, "Nothing removed.\n");
         return 1;
     }
     uninstall_report report = uninstall(log, log_path);
     printf("Removed %zu item%s.\n", report.removed.size(), report.removed.size() == 1 ? "" : "s");
-    if (report.left.empty()) return 0;
-    fprintf(stderr, "Left in place:\n");
+    if (report.left.empty() && report.failed.empty()) return 0;
+    if (!report.left.empty()) fprintf(stderr, "Left in place:\n");
     for (const std::string& line : report.left) fprintf(stderr, "  %s\n", line.c_str());
+    if (!report.failed.empty())
+        fprintf(stderr, "Could not be removed (the log %s keeps them, run again to retry):\n",
+                log_path.c_str());
+    for (const std::string& line : report.failed) fprintf(stderr, "  %s\n", line.c_str());
     return 1;
 }

@@ -1,29 +1,18 @@
-// Reading the installation log and undoing it through the host layer.
+// Reading the installation log and undoing it through the host layer, within the scope of the
+// installation that wrote it.
 #include "tools/qvuninst/uninstall.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <cstring>
 
+#include "app/install_scope.h"
+#include "app/log_format.h"
+#include "platform/ascii.h"
 #include "platform/host.h"
 
 namespace {
 
-const char BANNER[] = "Morvantek Uninstaller Version 1.0 (Aug 20 1997)";
-const char REG_PREFIX[] = "\\\\HKEY_LOCAL_MACHINE\\";
-const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-bool same_text(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return tolower(static_cast<unsigned char>(x)) == tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string trim_line_end(std::string line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-}
+constexpr size_t LINE_SIZE = 1024;
 
 std::string last_error() {
     const char* text = host_last_error_text();
@@ -44,52 +33,157 @@ std::string folder_contents(const std::string& path) {
     return names;
 }
 
-void remove_file(const std::string& path, uninstall_report* report) {
-    if (host_path_type(path.c_str()) == HOST_PATH_NONE) return; // gone already
-    if (host_delete_file(path.c_str()) == 0)
-        report->removed.push_back(path);
-    else
-        report->left.push_back(path + " (" + last_error() + ")");
+// The folder that holds a file, in full form ("" for none).
+std::string folder_of(const std::string& path) {
+    char full[HOST_PATH_MAX];
+    if (host_full_path(path.c_str(), full, sizeof full) != 0) return "";
+    char* slash = strrchr(full, '\\');
+    if (!slash) return "";
+    *(slash == full + 2 ? slash + 1 : slash) = 0;  // "C:\" keeps its backslash
+    return full;
 }
 
-void remove_key(const std::string& path, uninstall_report* report) {
-    host_reg_key key;
+// The scope of the installation that wrote a log read with read_install_log.
+struct scope_holder {
+    install_scope scope;
+};
+
+scope_holder scope_of(const install_log& log, const std::string& log_path) {
+    scope_holder holder;
+    install_scope_init(&holder.scope, log.destination.c_str(), log_path.c_str());
+    return holder;
+}
+
+// The verdict on one item and the path to act on.
+scope_verdict judge(const scope_holder& holder, const log_item& item, std::string* target) {
+    char full[HOST_PATH_MAX] = "";
+    scope_verdict verdict = SCOPE_OUTSIDE;
+    switch (item.kind) {
+    case log_item_kind::copied: verdict = scope_of_file(&holder.scope, item.path.c_str(), full); break;
+    case log_item_kind::made_dir: verdict = scope_of_folder(&holder.scope, item.path.c_str(), full); break;
+    case log_item_kind::made_shortcut:
+        verdict = scope_of_shortcut(&holder.scope, item.path.c_str(), full);
+        break;
+    case log_item_kind::added_reg_key:
+        verdict = scope_of_key(&holder.scope, item.path.c_str());
+        snprintf(full, sizeof full, "%s", item.path.c_str());
+        break;
+    case log_item_kind::replaced: verdict = SCOPE_OURS; break;
+    }
+    *target = full;
+    return verdict;
+}
+
+bool same_text(const char* a, const char* b) { return ascii_equal_nocase(a, strlen(a), b, strlen(b)); }
+
+bool is_uninstall_entry(const std::string& key) {
+    size_t length = strlen(SCOPE_UNINSTALL_KEY);
+    return key.size() > length + 1 && key[length] == '\\' &&
+           ascii_equal_nocase(key.c_str(), length, SCOPE_UNINSTALL_KEY, length);
+}
+
+struct undo_state {
+    uninstall_report report;
+    std::vector<bool> remains;  // per log item: still to be done
+};
+
+void fail(undo_state* state, size_t index, const std::string& what) {
+    state->report.failed.push_back(what + " (" + last_error() + ")");
+    state->remains[index] = true;
+}
+
+void remove_file(undo_state* state, size_t index, const std::string& path) {
+    int type = host_path_type(path.c_str());
+    if (type == HOST_PATH_NONE) return; // gone already
+    if (type != HOST_PATH_FOLDER && host_delete_file(path.c_str()) == 0)
+        state->report.removed.push_back(path);
+    else
+        fail(state, index, path);
+}
+
+void remove_key(undo_state* state, size_t index, const std::string& path) {
     std::string shown = "HKEY_LOCAL_MACHINE\\" + path;
-    if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &key) != 0) return; // gone
     if (host_reg_delete_key(HOST_REG_LOCAL_MACHINE, path.c_str()) == 0)
-        report->removed.push_back(shown);
-    else if (host_last_error() == HOST_ERROR_NOT_EMPTY)
-        report->left.push_back(shown + " (holds keys of other programs)");
-    else
-        report->left.push_back(shown + " (" + last_error() + ")");
+        state->report.removed.push_back(shown);
+    else if (host_last_error() == HOST_ERROR_NOT_EMPTY) {
+        state->report.left.push_back(shown + " (holds keys of other programs)");
+        state->remains[index] = true;
+    }
+    else if (host_last_error() != HOST_ERROR_NOT_FOUND)
+        fail(state, index, shown);
 }
 
-void remove_folder(const std::string& path, uninstall_report* report) {
+void remove_folder(undo_state* state, size_t index, const std::string& path) {
     if (host_path_type(path.c_str()) != HOST_PATH_FOLDER) return;
     if (host_remove_directory(path.c_str()) == 0) {
-        report->removed.push_back(path);
+        state->report.removed.push_back(path);
         return;
     }
     std::string contents = folder_contents(path);
-    report->left.push_back(path + (contents.empty() ? " (" + last_error() + ")"
-                                                    : " (still holds: " + contents + ")"));
-}
-
-// The file named after "-f" in an uninstall command.
-std::string log_of_command(const std::string& command) {
-    size_t at = command.find(" -f");
-    return at == std::string::npos ? "" : command.substr(at + 3);
-}
-
-void remove_uninstall_entry(const std::string& log_path, uninstall_report* report) {
-    char full_log[HOST_PATH_MAX];
-    if (host_full_path(log_path.c_str(), full_log, sizeof full_log) != 0) return;
-    for (const installed_product& product : installed_products()) {
-        char named[HOST_PATH_MAX];
-        std::string logged = log_of_command(product.command);
-        if (logged.empty() || host_full_path(logged.c_str(), named, sizeof named) != 0) continue;
-        if (same_text(named, full_log)) remove_key(std::string(UNINSTALL_KEY) + "\\" + product.key, report);
+    if (contents.empty()) {
+        fail(state, index, path);
+        return;
     }
+    state->report.left.push_back(path + " (still holds: " + contents + ")");
+    state->remains[index] = true;
+}
+
+bool logged_key(const install_log& log, const std::string& key) {
+    for (const log_item& item : log.items)
+        if (item.kind == log_item_kind::added_reg_key && same_text(item.path.c_str(), key.c_str()) &&
+            !is_uninstall_entry(key))
+            return true;
+    return false;
+}
+
+// Removes the App Paths entries and the uninstall entries that still name this installation,
+// whether the log records them or not: a second installation of the product may have taken
+// them over, and then they are left to it.
+void remove_entries(undo_state* state, const install_log& log, const char* parent,
+                    const char* value_name, const std::string& expected, bool command) {
+    host_reg_key key;
+    if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, parent, &key) != 0) {
+        if (host_last_error() != HOST_ERROR_NOT_FOUND)
+            state->report.failed.push_back(std::string(parent) + " (" + last_error() + ")");
+        return;
+    }
+    std::vector<std::string> ours;
+    char name[HOST_PATH_MAX];
+    int index = 0;
+    for (; host_reg_enum_key(&key, index, name, sizeof name) == 0; index++) {
+        std::string path = std::string(parent) + "\\" + name;
+        if (logged_key(log, path)) continue; // handled with the log's own entries
+        host_reg_key entry;
+        char value[1024], named[HOST_PATH_MAX];
+        if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &entry) != 0 ||
+            host_reg_get_string(&entry, value_name, value, sizeof value) != 0)
+            continue;
+        bool names = command ? scope_command_log(value, named, sizeof named) == 1
+                             : host_full_path(value, named, sizeof named) == 0;
+        if (names && same_text(named, expected.c_str())) ours.push_back(path);
+    }
+    if (host_last_error() != HOST_ERROR_NOT_FOUND) {
+        state->report.failed.push_back(std::string(parent) + " (" + last_error() + ")");
+        return;
+    }
+    for (const std::string& path : ours) {
+        std::string shown = "HKEY_LOCAL_MACHINE\\" + path;
+        if (host_reg_delete_key(HOST_REG_LOCAL_MACHINE, path.c_str()) == 0)
+            state->report.removed.push_back(shown);
+        else
+            state->report.failed.push_back(shown + " (" + last_error() + ")");
+    }
+}
+
+// Writes the log again with its header and the entries that remain.
+bool rewrite_log(const install_log& log, const std::vector<bool>& remains, const std::string& path) {
+    FILE* file = host_fopen(path.c_str(), "wt");
+    if (!file) return false;
+    for (const std::string& line : log.header) fprintf(file, "%s\n", line.c_str());
+    for (size_t i = 0; i < log.items.size(); i++)
+        if (remains[i]) fprintf(file, "%s\n", log.items[i].line.c_str());
+    fprintf(file, "%s\n", LOG_END);
+    return fclose(file) == 0;
 }
 
 const char* kind_name(log_item_kind kind) {
@@ -98,44 +192,71 @@ const char* kind_name(log_item_kind kind) {
     case log_item_kind::copied: return "file";
     case log_item_kind::made_shortcut: return "shortcut";
     case log_item_kind::added_reg_key: return "registry key";
+    case log_item_kind::replaced: return "replaced";
     }
     return "";
+}
+
+std::string shown_path(const log_item& item) {
+    return (item.kind == log_item_kind::added_reg_key ? "HKEY_LOCAL_MACHINE\\" : "") + item.path;
 }
 
 } // namespace
 
 bool read_install_log(const std::string& path, install_log* log, std::string* error) {
+    *log = install_log();
+    if (host_path_type(path.c_str()) != HOST_PATH_FILE) {
+        *error = path + (host_path_type(path.c_str()) == HOST_PATH_NONE
+                             ? ": no such installation log"
+                             : " is not a regular file, so it is no installation log");
+        return false;
+    }
     FILE* file = host_fopen(path.c_str(), "rt");
     if (!file) {
         *error = "cannot open the installation log " + path + ": " + last_error();
         return false;
     }
-    *log = install_log();
-    char buffer[1024];
-    bool first = true, banner = false;
+    char buffer[LINE_SIZE];
+    bool first = true, banner = false, entries = false;
+    int number = 0;
+    std::string header_destination;
     while (fgets(buffer, sizeof buffer, file)) {
-        std::string line = trim_line_end(buffer);
-        if (first) banner = line == BANNER;
-        first = false;
-        size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos) continue;
-        size_t end = line.find_first_of(" \t", start);
-        if (end == std::string::npos) continue;
-        std::string keyword = line.substr(start, end - start);
-        std::string argument = line.substr(end + 1);
-        if (same_text(keyword, "Program:")) {
-            log->program = argument;
-        } else if (same_text(keyword, "MadeDir")) {
-            log->items.push_back({log_item_kind::made_dir, argument});
-        } else if (same_text(keyword, "Copied")) {
-            log->items.push_back({log_item_kind::copied, argument});
-        } else if (same_text(keyword, "MadeShortcut")) {
-            log->items.push_back({log_item_kind::made_shortcut, argument});
-        } else if (same_text(keyword, "AddedRegKey")) {
-            if (argument.size() > strlen(REG_PREFIX) &&
-                same_text(argument.substr(0, strlen(REG_PREFIX)), REG_PREFIX))
-                log->items.push_back({log_item_kind::added_reg_key, argument.substr(strlen(REG_PREFIX))});
+        number++;
+        size_t length = strlen(buffer);
+        if (length == sizeof buffer - 1 && buffer[length - 1] != '\n' && !feof(file)) {
+            fclose(file);
+            *error = path + ": line " + std::to_string(number) + " is longer than " +
+                     std::to_string(LINE_SIZE - 1) + " bytes, so it is no installation log";
+            return false;
         }
+        buffer[strcspn(buffer, "\r\n")] = 0;
+        std::string line = buffer;
+        if (first) banner = line == LOG_BANNER;
+        first = false;
+        if (!entries) {
+            if (line == LOG_BEGIN) entries = true;
+            if (line.rfind(LOG_PROGRAM, 0) == 0) log->program = line.substr(strlen(LOG_PROGRAM));
+            if (line.rfind(LOG_DESTINATION, 0) == 0) header_destination = line.substr(strlen(LOG_DESTINATION));
+            log->header.push_back(line);
+            continue;
+        }
+        log_entry entry = log_parse_line(buffer);
+        log_item item = {log_item_kind::copied, entry.argument, line};
+        switch (entry.kind) {
+        case LOG_MADE_DIR: item.kind = log_item_kind::made_dir; break;
+        case LOG_COPIED: item.kind = log_item_kind::copied; break;
+        case LOG_MADE_SHORTCUT: item.kind = log_item_kind::made_shortcut; break;
+        case LOG_REPLACED: item.kind = log_item_kind::replaced; break;
+        case LOG_ADDED_REG_KEY:
+            item.kind = log_item_kind::added_reg_key;
+            if (item.path.size() <= strlen(LOG_MACHINE_KEY) ||
+                strncasecmp(item.path.c_str(), LOG_MACHINE_KEY, strlen(LOG_MACHINE_KEY)) != 0)
+                continue;
+            item.path = item.path.substr(strlen(LOG_MACHINE_KEY));
+            break;
+        case LOG_OTHER: continue;
+        }
+        log->items.push_back(item);
     }
     bool read_error = ferror(file) != 0;
     fclose(file);
@@ -143,52 +264,109 @@ bool read_install_log(const std::string& path, install_log* log, std::string* er
         *error = path + (read_error ? ": read error" : " is not an installation log");
         return false;
     }
+    // The log lies in its destination folder; only a log that could not be moved lies in a
+    // drive's root, and then its header names the folder.
+    std::string folder = folder_of(path);
+    log->destination = folder.size() > 3 ? folder : header_destination;
+    install_scope scope;
+    if (log->destination.empty() ||
+        !install_scope_init(&scope, log->destination.c_str(), path.c_str())) {
+        *error = path + " does not say which folder its installation went to";
+        return false;
+    }
     return true;
 }
 
-std::vector<std::string> describe_plan(const install_log& log) {
+std::vector<std::string> describe_plan(const install_log& log, const std::string& log_path) {
+    scope_holder holder = scope_of(log, log_path);
     std::vector<std::string> plan;
-    for (auto item = log.items.rbegin(); item != log.items.rend(); ++item)
-        plan.push_back(std::string(kind_name(item->kind)) + "  " +
-                       (item->kind == log_item_kind::added_reg_key ? "HKEY_LOCAL_MACHINE\\" : "") +
-                       item->path);
+    for (auto item = log.items.rbegin(); item != log.items.rend(); ++item) {
+        if (item->kind == log_item_kind::replaced) continue;
+        std::string target;
+        scope_verdict verdict = judge(holder, *item, &target);
+        plan.push_back(std::string(kind_name(item->kind)) + "  " + shown_path(*item) +
+                       (verdict == SCOPE_OURS ? "" : std::string("  (") + scope_reason(verdict) + ")"));
+    }
     return plan;
 }
 
 uninstall_report uninstall(const install_log& log, const std::string& log_path) {
-    uninstall_report report;
-    for (auto item = log.items.rbegin(); item != log.items.rend(); ++item) {
-        if (item->kind == log_item_kind::copied || item->kind == log_item_kind::made_shortcut)
-            remove_file(item->path, &report);
-        else if (item->kind == log_item_kind::added_reg_key)
-            remove_key(item->path, &report);
+    undo_state state;
+    state.remains.assign(log.items.size(), false);
+    scope_holder holder = scope_of(log, log_path);
+    std::vector<size_t> folders;
+    for (size_t i = log.items.size(); i-- > 0;) {
+        const log_item& item = log.items[i];
+        if (item.kind == log_item_kind::replaced) continue;
+        std::string target;
+        scope_verdict verdict = judge(holder, item, &target);
+        // Not this installation's (any more): listed and left alone, and dropped from the log.
+        if (verdict == SCOPE_OUTSIDE || verdict == SCOPE_TAKEN) {
+            state.report.left.push_back(shown_path(item) + " (" + scope_reason(verdict) + ")");
+            continue;
+        }
+        if (verdict == SCOPE_UNKNOWN) {
+            fail(&state, i, shown_path(item));
+            continue;
+        }
+        switch (item.kind) {
+        case log_item_kind::copied:
+        case log_item_kind::made_shortcut: remove_file(&state, i, target); break;
+        case log_item_kind::added_reg_key:
+            // The uninstall entry goes last, and only when everything else has gone.
+            if (is_uninstall_entry(target))
+                state.remains[i] = true;
+            else
+                remove_key(&state, i, target);
+            break;
+        case log_item_kind::made_dir: folders.push_back(i); break;
+        case log_item_kind::replaced: break;
+        }
     }
-    // The log lies in the product's folder, which can only go once the log has gone.
-    remove_file(log_path, &report);
-    for (auto item = log.items.rbegin(); item != log.items.rend(); ++item)
-        if (item->kind == log_item_kind::made_dir) remove_folder(item->path, &report);
-    remove_uninstall_entry(log_path, &report);
-    return report;
+    remove_entries(&state, log, SCOPE_APP_PATHS_KEY, "Path", holder.scope.destination, false);
+    // The log lies in the product's folder, which can only go once the log has gone; a log
+    // with failures stays to be tried again.
+    bool failures = !state.report.failed.empty();
+    if (!failures) {
+        if (host_delete_file(log_path.c_str()) == 0)
+            state.report.removed.push_back(log_path);
+        else
+            state.report.failed.push_back(log_path + " (" + last_error() + ")");
+    }
+    for (size_t i : folders) remove_folder(&state, i, log.items[i].path);
+    if (state.report.failed.empty())
+        remove_entries(&state, log, SCOPE_UNINSTALL_KEY, "UninstallString", holder.scope.log_path, true);
+    else if (!rewrite_log(log, state.remains, log_path))
+        state.report.failed.push_back(log_path + " (cannot be written again: " + last_error() + ")");
+    return state.report;
 }
 
-std::vector<installed_product> installed_products() {
-    std::vector<installed_product> products;
+bool installed_products(std::vector<installed_product>* products, std::string* error) {
+    products->clear();
     host_reg_key uninstall_key;
-    if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, UNINSTALL_KEY, &uninstall_key) != 0) return products;
+    if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, SCOPE_UNINSTALL_KEY, &uninstall_key) != 0) {
+        if (host_last_error() == HOST_ERROR_NOT_FOUND) return true;
+        *error = last_error();
+        return false;
+    }
     char name[HOST_PATH_MAX];
     for (int i = 0; host_reg_enum_key(&uninstall_key, i, name, sizeof name) == 0; i++) {
         installed_product product;
         product.key = name;
         host_reg_key key;
         char value[1024];
-        std::string path = std::string(UNINSTALL_KEY) + "\\" + name;
+        std::string path = std::string(SCOPE_UNINSTALL_KEY) + "\\" + name;
         if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &key) == 0) {
             if (host_reg_get_string(&key, "DisplayName", value, sizeof value) == 0)
                 product.display_name = value;
             if (host_reg_get_string(&key, "UninstallString", value, sizeof value) == 0)
                 product.command = value;
         }
-        products.push_back(product);
+        products->push_back(product);
     }
-    return products;
+    if (host_last_error() != HOST_ERROR_NOT_FOUND) {
+        *error = last_error();
+        return false;
+    }
+    return true;
 }

@@ -1,44 +1,53 @@
 // The uninstaller's work: reading an installation log and undoing what it records, in reverse
-// order, without touching anything the log does not name.
+// order, within the installation's scope: what the log names elsewhere is refused and listed,
+// never removed.
 #pragma once
 
 #include <string>
 #include <vector>
 
-enum class log_item_kind { made_dir, copied, made_shortcut, added_reg_key };
+enum class log_item_kind { made_dir, copied, made_shortcut, added_reg_key, replaced };
 
 struct log_item {
     log_item_kind kind;
     std::string path; // Windows form; for registry keys the path below HKEY_LOCAL_MACHINE
+    std::string line; // the line as the log holds it
 };
 
 struct install_log {
-    std::string program; // the "Program:" line
+    std::string program;     // the "Program:" line
+    std::string destination; // the destination folder the installation belongs to
+    std::vector<std::string> header; // the lines before the entries, for a log written again
     std::vector<log_item> items;
 };
 
-// Reads a log file (Windows-form path). False with `error` set when it cannot be read or is
-// not an installation log.
+// Reads a log file (Windows-form path). False with `error` set when it is not a regular file,
+// cannot be read, holds a line longer than 1023 bytes, or is not an installation log. The
+// destination is the folder that holds the log; a log in a drive's root folder (one that could
+// not be moved into the destination) belongs to the folder its header names.
 bool read_install_log(const std::string& path, install_log* log, std::string* error);
 
 struct uninstall_report {
     std::vector<std::string> removed;
-    std::vector<std::string> left; // what stays, each with its reason
+    std::vector<std::string> left;   // what stays on purpose, each with its reason
+    std::vector<std::string> failed; // what could not be removed, each with its reason
 };
 
 // Removes, in reverse order of the log, the shortcut files, the copied files and the registry
-// keys it created (a key only when it holds no other subkeys), then the log itself, then the
-// folders it created (only when empty), and finally the product's uninstall entry: the entry
-// whose command names this log.
+// keys it created, then the log, then the folders it created (only when empty), and finally
+// the product's uninstall entry (the entry whose command names this log). Only what lies in
+// the installation's scope is touched. When something could not be removed, the log is
+// written again with what remains and the uninstall entry stays, so that it can be retried.
 uninstall_report uninstall(const install_log& log, const std::string& log_path);
 
-// A line of text for each item the uninstall would remove.
-std::vector<std::string> describe_plan(const install_log& log);
+// A line of text for each item the uninstall would remove or refuse.
+std::vector<std::string> describe_plan(const install_log& log, const std::string& log_path);
 
 struct installed_product {
     std::string key;
     std::string display_name;
     std::string command;
 };
-// The products with an uninstall entry in the registry.
-std::vector<installed_product> installed_products();
+// The products with an uninstall entry in the registry. False with `error` set when the
+// registry cannot be read.
+bool installed_products(std::vector<installed_product>* products, std::string* error);
