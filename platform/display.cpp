@@ -60,7 +60,7 @@ int display_select_flags() { return g_display.selected_flags; }
 int display_start() {
     if (g_display.backend) return 0;
     const display_backend* backend =
-        g_display.selected_kind == DISPLAY_HEADLESS ? &display_headless_backend : &display_sdl_backend;
+        g_display.selected_kind == DISPLAY_HEADLESS ? &display_headless_backend : &display_screen_backend;
     if (backend->start() != 0) return -1;
     g_display.backend = backend;
     g_display.running_kind = g_display.selected_kind == DISPLAY_HEADLESS ? DISPLAY_HEADLESS : DISPLAY_SDL;

@@ -329,7 +329,7 @@ void sdl_set_platform_pointer(int visible) { SDL_ShowCursor(visible ? SDL_ENABLE
 
 } // namespace
 
-const display_backend display_sdl_backend = {
+const display_backend display_screen_backend = {
     sdl_start, sdl_stop, sdl_open, sdl_close, sdl_show, sdl_pump,
     sdl_milliseconds, sdl_wait, sdl_set_title, sdl_set_platform_pointer,
 };
