@@ -48,6 +48,17 @@ bool parse_mode(const char* mode, open_mode* out) {
     return true;
 }
 
+// Windows keeps the read-only attribute for every user; a system that grants an administrator
+// the write anyway (Wine running as root) is held to it here. -1 with HOST_ERROR_ACCESS when
+// the file `full` is read-only.
+int refuse_read_only(const char* full, const char* path) {
+    DWORD attributes = GetFileAttributesA(full);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        (attributes & FILE_ATTRIBUTE_READONLY))
+        return host_fail(HOST_ERROR_ACCESS, "%s is read-only", path);
+    return 0;
+}
+
 } // namespace
 
 int host_from_windows_path(const char* path, char* out, size_t size) {
@@ -79,6 +90,7 @@ FILE* host_fopen(const char* path, const char* mode) {
     }
     char full[HOST_PATH_MAX];
     if (host_checked_path(path, full) != 0) return nullptr;
+    if (how.access & GENERIC_WRITE && refuse_read_only(full, path) != 0) return nullptr;
     // The handle is made here rather than by fopen, so that the system's error number is the
     // one reported. A folder cannot be opened this way: the system refuses access.
     HANDLE handle = CreateFileA(full, how.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -115,7 +127,7 @@ int host_remove_directory(const char* path) {
 
 int host_delete_file(const char* path) {
     char full[HOST_PATH_MAX];
-    if (host_checked_path(path, full) != 0) return -1;
+    if (host_checked_path(path, full) != 0 || refuse_read_only(full, path) != 0) return -1;
     return DeleteFileA(full) ? 0 : host_fail_last(path);
 }
 
@@ -126,7 +138,9 @@ int host_move_file(const char* from, const char* to) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return host_fail_last(from);
     // The system would move a whole folder; this moves files only.
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
-    // Across drives the system copies and then deletes; a read-only target is not replaced.
+    // A read-only file may be moved, but not replaced. Across drives the system copies and
+    // then deletes.
+    if (refuse_read_only(target, to) != 0) return -1;
     if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return 0;
     return host_fail_last(to);
 }
