@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,10 +116,34 @@ int host_is_administrator() {
     return result;
 }
 
+namespace {
+
+// The installer finds the Programs folder under the user's "Shell Folders" key, which today's
+// systems keep for older programs but do not always fill in (Wine leaves it empty): the
+// shell's own answer is written there when the value is missing.
+void note_programs_folder() {
+    char programs[MAX_PATH];
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                programs)))
+        return;
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                        0, nullptr, REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    if (RegQueryValueExA(key, "Programs", nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND)
+        RegSetValueExA(key, "Programs", 0, REG_SZ, reinterpret_cast<const BYTE*>(programs),
+                       DWORD(strlen(programs) + 1));
+    RegCloseKey(key);
+}
+
+} // namespace
+
 int host_shell_init() {
     InitCommonControls();
     HRESULT result = CoInitialize(nullptr);
     if (FAILED(result)) return host_fail(HOST_ERROR_FAILED, "component system: 0x%08lx", long(result));
+    note_programs_folder();
     return 0;
 }
 
