@@ -49,5 +49,7 @@ void display_mark_all_dirty();
 void display_set_active(int active);
 void display_set_locks(int locks);
 void display_queue_event(display_event* event);
+// Queues an event made of its parts (the others zero), reported by the platform at `time`.
+void display_report(int type, int code, int down, int x, int y, uint32_t time);
 // The flags given to display_select.
 int display_select_flags();

@@ -108,14 +108,7 @@ int window_scale(int width, int height) {
 }
 
 void queue(int type, int code, int down, int x, int y) {
-    display_event event = {};
-    event.type = type;
-    event.time = SDL_GetTicks();
-    event.code = code;
-    event.down = down;
-    event.x = x;
-    event.y = y;
-    display_queue_event(&event);
+    display_report(type, code, down, x, y, SDL_GetTicks());
 }
 
 void toggle_full_screen() {

@@ -58,8 +58,8 @@ int ddraw_open(HWND window, const display_frame* frame) {
     PALETTEENTRY entries[256];
     hardware_entries(frame->palette, entries);
     if (FAILED(g_ddraw.direct_draw->CreateSurface(&description, &g_ddraw.primary, nullptr)) ||
-        FAILED(g_ddraw.direct_draw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &g_ddraw.palette,
-                                                  nullptr)) ||
+        FAILED(g_ddraw.direct_draw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries,
+                                                  &g_ddraw.palette, nullptr)) ||
         FAILED(g_ddraw.primary->SetPalette(g_ddraw.palette))) {
         ddraw_close();
         return -1;
@@ -74,7 +74,8 @@ bool lock_surface(DDSURFACEDESC* description) {
     for (int attempt = 0; attempt < 2; attempt++) {
         memset(description, 0, sizeof *description);
         description->dwSize = sizeof *description;
-        HRESULT result = g_ddraw.primary->Lock(nullptr, description, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
+        HRESULT result =
+            g_ddraw.primary->Lock(nullptr, description, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
         if (SUCCEEDED(result)) return true;
         if (result != DDERR_SURFACELOST || FAILED(g_ddraw.primary->Restore())) return false;
     }
@@ -101,7 +102,8 @@ void ddraw_show(const display_frame* frame) {
         return;
     }
     int width = frame->width < int(surface.dwWidth) ? frame->width : int(surface.dwWidth);
-    int last = frame->last_dirty_row < int(surface.dwHeight) ? frame->last_dirty_row : int(surface.dwHeight) - 1;
+    int last =
+        frame->last_dirty_row < int(surface.dwHeight) ? frame->last_dirty_row : int(surface.dwHeight) - 1;
     uint8_t* target = static_cast<uint8_t*>(surface.lpSurface);
     for (int row = frame->first_dirty_row; row <= last; row++)
         memcpy(target + ptrdiff_t(row) * surface.lPitch, frame->pixels + size_t(row) * size_t(frame->width),
@@ -109,6 +111,6 @@ void ddraw_show(const display_frame* frame) {
     g_ddraw.primary->Unlock(nullptr);
 }
 
-} // namespace
+}  // namespace
 
 const win32_presenter win32_ddraw_presenter = {"DirectDraw", ddraw_open, ddraw_close, ddraw_show};

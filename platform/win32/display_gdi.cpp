@@ -25,8 +25,8 @@ gdi_state g_gdi = {};
 // scale the work area allows, centred there; a window without one covers the desktop.
 void lay_out_window(HWND window, const display_frame* frame) {
     if (win32_full_screen()) {
-        SetWindowPos(window, HWND_NOTOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                     SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+        SetWindowPos(window, HWND_NOTOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                     GetSystemMetrics(SM_CYSCREEN), SWP_FRAMECHANGED | SWP_SHOWWINDOW);
         return;
     }
     RECT work;
@@ -34,14 +34,16 @@ void lay_out_window(HWND window, const display_frame* frame) {
     LONG style = LONG(GetWindowLongPtrA(window, GWL_STYLE));
     RECT frame_only = {0, 0, 0, 0};
     AdjustWindowRect(&frame_only, DWORD(style), FALSE);
-    int border_width = frame_only.right - frame_only.left, border_height = frame_only.bottom - frame_only.top;
+    int border_width = frame_only.right - frame_only.left,
+        border_height = frame_only.bottom - frame_only.top;
     int scale_x = (work.right - work.left - border_width) / frame->width;
     int scale_y = (work.bottom - work.top - border_height) / frame->height;
     int scale = scale_x < scale_y ? scale_x : scale_y;
     if (scale < 1) scale = 1;
     int width = frame->width * scale + border_width, height = frame->height * scale + border_height;
     SetWindowPos(window, HWND_NOTOPMOST, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+                 work.top + (work.bottom - work.top - height) / 2, width, height,
+                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
 }
 
 // Works out the scale and place of the frame in the client area as it is now.
@@ -110,8 +112,8 @@ void gdi_show(const display_frame* frame) {
     int band = frame->width % 4 == 0 ? last - first + 1 : 1;
     for (int row = first; row <= last; row += band) {
         g_gdi.bitmap.header.biHeight = -band;
-        StretchDIBits(context, g_gdi.offset_x, g_gdi.offset_y + row * g_gdi.scale, frame->width * g_gdi.scale,
-                      band * g_gdi.scale, 0, 0, frame->width, band,
+        StretchDIBits(context, g_gdi.offset_x, g_gdi.offset_y + row * g_gdi.scale,
+                      frame->width * g_gdi.scale, band * g_gdi.scale, 0, 0, frame->width, band,
                       frame->pixels + size_t(row) * size_t(frame->width),
                       reinterpret_cast<const BITMAPINFO*>(&g_gdi.bitmap), DIB_RGB_COLORS, SRCCOPY);
     }
@@ -119,6 +121,6 @@ void gdi_show(const display_frame* frame) {
     ValidateRect(g_gdi.window, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 const win32_presenter win32_gdi_presenter = {"GDI", gdi_open, gdi_close, gdi_show};

@@ -20,7 +20,7 @@ struct win32_state {
     const win32_presenter* presenter;  // null while no frame is open
     int offset_x, offset_y, scale;     // where the frame lies in the client area
     bool pointer_visible;
-    bool pointer_inside;               // a leave notice has been asked for
+    bool pointer_inside;  // a leave notice has been asked for
     bool alt_left, alt_right;
     bool swallow_enter_release;
     char title[256];
@@ -37,14 +37,7 @@ int lock_state() {
 }
 
 void queue(int type, int code, int down, int x, int y) {
-    display_event event = {};
-    event.type = type;
-    event.time = timeGetTime();
-    event.code = code;
-    event.down = down;
-    event.x = x;
-    event.y = y;
-    display_queue_event(&event);
+    display_report(type, code, down, x, y, timeGetTime());
 }
 
 // A client-area position in frame coordinates (display_queue_event keeps it inside).
@@ -67,13 +60,26 @@ void pointer_message(HWND window, UINT message, LPARAM position) {
     }
     int button = 0, down = 0;
     switch (message) {
-    case WM_LBUTTONDOWN: button = DISPLAY_BUTTON_LEFT, down = 1; break;
-    case WM_LBUTTONUP: button = DISPLAY_BUTTON_LEFT; break;
-    case WM_RBUTTONDOWN: button = DISPLAY_BUTTON_RIGHT, down = 1; break;
-    case WM_RBUTTONUP: button = DISPLAY_BUTTON_RIGHT; break;
-    case WM_MBUTTONDOWN: button = DISPLAY_BUTTON_MIDDLE, down = 1; break;
-    case WM_MBUTTONUP: button = DISPLAY_BUTTON_MIDDLE; break;
-    default: break;
+    case WM_LBUTTONDOWN:
+        button = DISPLAY_BUTTON_LEFT, down = 1;
+        break;
+    case WM_LBUTTONUP:
+        button = DISPLAY_BUTTON_LEFT;
+        break;
+    case WM_RBUTTONDOWN:
+        button = DISPLAY_BUTTON_RIGHT, down = 1;
+        break;
+    case WM_RBUTTONUP:
+        button = DISPLAY_BUTTON_RIGHT;
+        break;
+    case WM_MBUTTONDOWN:
+        button = DISPLAY_BUTTON_MIDDLE, down = 1;
+        break;
+    case WM_MBUTTONUP:
+        button = DISPLAY_BUTTON_MIDDLE;
+        break;
+    default:
+        break;
     }
     if (!button) {
         queue(DISPLAY_EVENT_POINTER_MOVE, 0, 0, x, y);
@@ -184,9 +190,10 @@ bool register_class() {
 // The window over the whole desktop, topmost, as the exclusive mode wants it.
 bool create_window() {
     if (g_win.window) return true;
-    g_win.window = CreateWindowExA(WS_EX_TOPMOST, CLASS_NAME, g_win.title, WS_POPUP | WS_VISIBLE | WS_SYSMENU,
-                                   0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    g_win.window =
+        CreateWindowExA(WS_EX_TOPMOST, CLASS_NAME, g_win.title, WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0,
+                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                        GetModuleHandleA(nullptr), nullptr);
     if (!g_win.window) return false;
     UpdateWindow(g_win.window);
     SetFocus(g_win.window);
@@ -296,7 +303,7 @@ void win32_set_platform_pointer(int visible) {
         SetCursor(g_win.pointer_visible ? LoadCursor(nullptr, IDC_ARROW) : nullptr);
 }
 
-} // namespace
+}  // namespace
 
 HWND win32_window() { return g_win.window; }
 
@@ -330,6 +337,6 @@ void win32_key_event(int code, bool down) {
 }
 
 const display_backend display_screen_backend = {
-    win32_start, win32_stop, win32_open, win32_close, win32_show, win32_pump,
-    win32_milliseconds, win32_wait, win32_set_title, win32_set_platform_pointer,
+    win32_start, win32_stop,         win32_open, win32_close,     win32_show,
+    win32_pump,  win32_milliseconds, win32_wait, win32_set_title, win32_set_platform_pointer,
 };

@@ -59,7 +59,7 @@ int refuse_read_only(const char* full, const char* path) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int host_from_windows_path(const char* path, char* out, size_t size) {
     char full[HOST_PATH_MAX];
@@ -147,7 +147,8 @@ int host_move_file(const char* from, const char* to) {
 
 int host_mark_executable(const char* path) {
     // Windows starts any ".exe"; the file only has to be there.
-    return host_path_type(path) == HOST_PATH_FILE ? 0 : host_fail(HOST_ERROR_ACCESS, "%s is not a file", path);
+    return host_path_type(path) == HOST_PATH_FILE ? 0
+                                                  : host_fail(HOST_ERROR_ACCESS, "%s is not a file", path);
 }
 
 int host_path_type(const char* path) {
@@ -166,8 +167,8 @@ int host_get_cwd(char* out, size_t size) {
     if (length == 0) return host_fail_last("current folder");
     if (length >= sizeof current) return host_fail(HOST_ERROR_TOO_LONG, "current folder too long");
     // A network folder has no drive letter and so no place in the installer's paths.
-    if (!(current[1] == ':' && ((current[0] >= 'A' && current[0] <= 'Z') ||
-                                (current[0] >= 'a' && current[0] <= 'z'))))
+    if (!(current[1] == ':' &&
+          ((current[0] >= 'A' && current[0] <= 'Z') || (current[0] >= 'a' && current[0] <= 'z'))))
         return host_fail(HOST_ERROR_INVALID_NAME, "%s lies outside every drive", current);
     if (current[0] >= 'a') current[0] = char(current[0] - 'a' + 'A');
     if (length >= size)

@@ -12,7 +12,7 @@ namespace {
 constexpr int MAX_LOCKS = 8;
 HANDLE g_locks[MAX_LOCKS];
 
-} // namespace
+}  // namespace
 
 int host_spawn(const char* program, const char* arguments, int wait, int* exit_status) {
     if (!program) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no program");
@@ -21,7 +21,8 @@ int host_spawn(const char* program, const char* arguments, int wait, int* exit_s
     if (host_checked_path(program, full) != 0) return -1;
     DWORD attributes = GetFileAttributesA(full);
     if (attributes == INVALID_FILE_ATTRIBUTES) return host_fail_last(program);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return host_fail(HOST_ERROR_ACCESS, "%s is not a file", program);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return host_fail(HOST_ERROR_ACCESS, "%s is not a file", program);
     // The program's name comes first on its command line, quoted, as the runtime splits it.
     size_t length = strlen(full) + strlen(arguments) + 4;
     char* command = static_cast<char*>(malloc(length));
@@ -32,8 +33,8 @@ int host_spawn(const char* program, const char* arguments, int wait, int* exit_s
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
     // Handles are not inherited, so that a started program does not keep our locks.
-    BOOL started = CreateProcessA(full, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                  &startup, &process);
+    BOOL started =
+        CreateProcessA(full, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     DWORD error = GetLastError();
     free(command);
     if (!started) return host_fail_system(error, program);

@@ -31,7 +31,7 @@ void fill_key(host_reg_key* out, int root, const char* path) {
     strcpy(out->path, path);
 }
 
-} // namespace
+}  // namespace
 
 int host_reg_open_key(int root, const char* subkey, host_reg_key* out) {
     char path[HOST_PATH_MAX];
@@ -76,8 +76,7 @@ int host_reg_delete_key(int root, const char* subkey) {
 
 int host_reg_set_string(const host_reg_key* key, const char* name, const char* value) {
     if (!name) name = "";
-    if (host_reg_check_text(name, "value name") != 0 || host_reg_check_text(value, "value") != 0)
-        return -1;
+    if (host_reg_check_text(name, "value name") != 0 || host_reg_check_text(value, "value") != 0) return -1;
     HKEY handle;
     if (open_key(key, KEY_SET_VALUE, &handle) != 0) return -1;
     LONG error = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),

@@ -17,7 +17,8 @@ namespace {
 constexpr DWORD MAX_LINK_BYTES = 1 << 20;
 
 int fail_result(HRESULT result, const char* what) {
-    if (HRESULT_FACILITY(result) == FACILITY_WIN32) return host_fail_system(DWORD(HRESULT_CODE(result)), what);
+    if (HRESULT_FACILITY(result) == FACILITY_WIN32)
+        return host_fail_system(DWORD(HRESULT_CODE(result)), what);
     if (result == CO_E_NOTINITIALIZED)
         return host_fail(HOST_ERROR_FAILED, "%s: the component system is not started", what);
     return host_fail(HOST_ERROR_FAILED, "%s: error 0x%08lx", what, static_cast<unsigned long>(result));
@@ -26,10 +27,14 @@ int fail_result(HRESULT result, const char* what) {
 int show_command(int show) {
     switch (show) {
     case 0:
-    case HOST_SHOW_NORMAL: return SW_SHOWNORMAL;
-    case HOST_SHOW_MINIMIZED: return SW_SHOWMINNOACTIVE;
-    case HOST_SHOW_MAXIMIZED: return SW_SHOWMAXIMIZED;
-    default: return -1;
+    case HOST_SHOW_NORMAL:
+        return SW_SHOWNORMAL;
+    case HOST_SHOW_MINIMIZED:
+        return SW_SHOWMINNOACTIVE;
+    case HOST_SHOW_MAXIMIZED:
+        return SW_SHOWMAXIMIZED;
+    default:
+        return -1;
     }
 }
 
@@ -44,18 +49,20 @@ HRESULT describe(IShellLinkA* link, const char* target, const char* working, con
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int host_create_shortcut(const char* link_path, const host_shortcut* link) {
     if (!link_path || !link || !link->target)
         return host_fail(HOST_ERROR_INVALID_ARGUMENT, "shortcut without a path or a target");
     char file[HOST_PATH_MAX], target[HOST_PATH_MAX], working[HOST_PATH_MAX], icon[HOST_PATH_MAX];
-    if (host_checked_path(link_path, file) != 0 || host_full_path(link->target, target, sizeof target) != 0 ||
+    if (host_checked_path(link_path, file) != 0 ||
+        host_full_path(link->target, target, sizeof target) != 0 ||
         (link->working_folder && host_full_path(link->working_folder, working, sizeof working) != 0) ||
         (link->icon_file && host_full_path(link->icon_file, icon, sizeof icon) != 0))
         return -1;
     int show = show_command(link->show_command);
-    if (show < 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "unknown show command %d", link->show_command);
+    if (show < 0)
+        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "unknown show command %d", link->show_command);
     // The link object would replace a read-only file as readily as any other.
     DWORD attributes = GetFileAttributesA(file);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -99,7 +106,8 @@ int host_read_shortcut_target(const char* link_path, char* out, size_t size) {
     int result = read && shell_link_read_target(bytes, used, target, sizeof target) == 0 ? 0 : -1;
     free(bytes);
     if (result != 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "%s is no shortcut", link_path);
-    if (strlen(target) >= size) return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "target of %s too long", link_path);
+    if (strlen(target) >= size)
+        return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "target of %s too long", link_path);
     strcpy(out, target);
     return 0;
 }

@@ -54,7 +54,7 @@ void on_abort(int) {
     raise(SIGABRT);
 }
 
-} // namespace
+}  // namespace
 
 int host_interrupt_pending() { return g_pending ? 1 : 0; }
 

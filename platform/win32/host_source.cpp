@@ -11,15 +11,15 @@ namespace {
 // The transfer asks for 8192-byte blocks; reading many of them at once saves system calls.
 constexpr DWORD SOURCE_BUFFER = 256 * 1024;
 
-} // namespace
+}  // namespace
 
 struct host_source {
     HANDLE file;
-    OVERLAPPED request;   // its event tells when a read is done
-    bool pending;         // a read was started and has not been collected
+    OVERLAPPED request;  // its event tells when a read is done
+    bool pending;        // a read was started and has not been collected
     bool at_end;
-    uint64_t offset;      // where the next read starts
-    DWORD start;          // unread bytes of `buffer` lie in [start, end)
+    uint64_t offset;  // where the next read starts
+    DWORD start;      // unread bytes of `buffer` lie in [start, end)
     DWORD end;
     char buffer[SOURCE_BUFFER];
 };

@@ -127,8 +127,9 @@ void note_programs_folder() {
                                 programs)))
         return;
     HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                        0, nullptr, REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+    if (RegCreateKeyExA(HKEY_CURRENT_USER,
+                        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         return;
     if (RegQueryValueExA(key, "Programs", nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND)
@@ -137,7 +138,7 @@ void note_programs_folder() {
     RegCloseKey(key);
 }
 
-} // namespace
+}  // namespace
 
 int host_shell_init() {
     InitCommonControls();
@@ -159,7 +160,7 @@ bool error_output_redirected() {
     return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
-} // namespace
+}  // namespace
 
 void host_message_box(const char* caption, const char* text) {
     if (!text) text = "";

@@ -12,7 +12,7 @@ target_sources(platform PRIVATE
     win32/host_system.cpp)
 target_link_libraries(platform PRIVATE advapi32 ole32 uuid shell32 comctl32)
 
-add_library(platform_png STATIC png_write.h win32/png_stored.cpp)
+add_library(platform_png STATIC png_write.cpp win32/png_stored.cpp)
 target_link_libraries(platform_png PUBLIC platform)
 
 add_library(platform_display STATIC

@@ -1,13 +1,11 @@
-// The PNG writer of the Windows build (see png_write.h): libpng is a Linux library here, so the
-// file is written directly, its image data in stored (uncompressed) deflate blocks. Screen
+// The PNG encoder of the Windows build (see png_encode.h): libpng is a Linux library here, so
+// the file is written directly, its image data in stored (uncompressed) deflate blocks. Screen
 // dumps are small enough that the size does not matter; any PNG reader takes them.
-#include "platform/png_write.h"
+#include "platform/png_encode.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/host.h"
 
 namespace {
 
@@ -88,13 +86,17 @@ uint8_t* image_data(int width, int height, const uint8_t* pixels, int pitch, siz
     return out;
 }
 
-bool write_png(FILE* file, int width, int height, const uint8_t* pixels, int pitch, const uint8_t* palette) {
+}  // namespace
+
+bool png_encode(FILE* file, int width, int height, const uint8_t* pixels, int pitch,
+                const uint8_t* palette) {
+    if (!crc_table[1]) make_crc_table();
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t header[13];
     put_u32(header, uint32_t(width));
     put_u32(header + 4, uint32_t(height));
-    header[8] = 8;   // bits per index
-    header[9] = 3;   // colour type: palette
+    header[8] = 8;  // bits per index
+    header[9] = 3;  // colour type: palette
     header[10] = header[11] = header[12] = 0;
     uint8_t colours[768];
     for (int i = 0; i < 768; i++) colours[i] = uint8_t((palette[i] & 63) << 2 | (palette[i] & 63) >> 4);
@@ -105,23 +107,4 @@ bool write_png(FILE* file, int width, int height, const uint8_t* pixels, int pit
               write_chunk(file, "IEND", nullptr, 0);
     free(data);
     return ok;
-}
-
-} // namespace
-
-int png_write_indexed(const char* path, int width, int height, const uint8_t* pixels, int pitch,
-                      const uint8_t* palette) {
-    if (!path || !pixels || !palette || width <= 0 || height <= 0 || pitch < width || width > 65535 ||
-        height > 65535)
-        return -1;
-    if (!crc_table[1]) make_crc_table();
-    FILE* file = host_fopen(path, "wb");
-    if (!file) return -1;
-    bool ok = write_png(file, width, height, pixels, pitch, palette);
-    if (fclose(file) != 0) ok = false;
-    if (!ok) {
-        host_delete_file(path);
-        return -1;
-    }
-    return 0;
 }

@@ -64,7 +64,7 @@ const display_event* find(const std::vector<display_event>& events, int type) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(WinDisplay, TheFrameReachesTheWindowInItsPaletteColours) {
     std::vector<uint8_t> pixels(640 * 480, 0);
@@ -159,7 +159,8 @@ TEST_F(WinHost, PngFilesHoldTheRowsAndThePaletteUncompressed) {
     EXPECT_EQ(uint8_t(image[2]), 1);
     for (int y = 0; y < height; y++) {
         EXPECT_EQ(image[7 + y * (1 + width)], 0) << "filter byte of row " << y;
-        for (int x = 0; x < width; x++) EXPECT_EQ(uint8_t(image[7 + y * (1 + width) + 1 + x]), pixels[y][x]);
+        for (int x = 0; x < width; x++)
+            EXPECT_EQ(uint8_t(image[7 + y * (1 + width) + 1 + x]), pixels[y][x]);
     }
     EXPECT_EQ(png_write_indexed(file.c_str(), 0, 1, &pixels[0][0], 8, palette), -1);
 }

@@ -23,7 +23,7 @@ char missing_drive() {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(WinHost, PathsPassThroughInTheirFullForm) {
     EXPECT_EQ(full("c:/a/./b/../c\\"), "C:\\a\\c");
@@ -165,7 +165,8 @@ TEST_F(WinHost, FreeSpaceIsTheDrivesOwnUnlessAFigureStandsIn) {
     ULARGE_INTEGER available;
     ASSERT_TRUE(GetDiskFreeSpaceExA("C:\\", &available, nullptr, nullptr));
     // Other programs write meanwhile; the figures agree to a few megabytes.
-    uint64_t difference = bytes > available.QuadPart ? bytes - available.QuadPart : available.QuadPart - bytes;
+    uint64_t difference =
+        bytes > available.QuadPart ? bytes - available.QuadPart : available.QuadPart - bytes;
     EXPECT_LT(difference, uint64_t(64) << 20);
     ASSERT_EQ(host_set_free_space_override('c', 5000000000ll), 0);
     ASSERT_EQ(host_drive_free_space('C', &bytes), 0);

@@ -29,7 +29,7 @@ void remove_tree(const std::string& folder) {
     RemoveDirectoryA(folder.c_str());
 }
 
-} // namespace
+}  // namespace
 
 void WinHost::SetUp() {
     char temp[MAX_PATH];
@@ -73,4 +73,6 @@ std::string WinHost::read_file(const std::string& path) {
     return bytes;
 }
 
-bool WinHost::exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool WinHost::exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}

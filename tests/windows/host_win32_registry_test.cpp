@@ -23,7 +23,9 @@ TEST_F(WinHost, CreatingTellsNewKeysFromExistingOnes) {
     EXPECT_EQ(host_reg_create_key(HOST_REG_CURRENT_USER, (key + "\\a\\\\b").c_str(), &made, nullptr), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_NAME);
     // The machine's part, where the installer writes, exists and can be read.
-    EXPECT_EQ(host_reg_open_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", &opened), 0);
+    EXPECT_EQ(
+        host_reg_open_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", &opened),
+        0);
 }
 
 TEST_F(WinHost, StringValuesRoundTripAndOtherKindsAreNotRead) {

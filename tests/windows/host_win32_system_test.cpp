@@ -84,8 +84,8 @@ TEST_F(WinHost, PlatformFactsComeFromTheSystem) {
     // The administrator check agrees with the system's own test of the token.
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID administrators;
-    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
-                                         0, 0, 0, &administrators));
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
+                                         0, 0, 0, 0, &administrators));
     BOOL member = FALSE;
     ASSERT_TRUE(CheckTokenMembership(nullptr, administrators, &member));
     FreeSid(administrators);
