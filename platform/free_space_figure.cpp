@@ -29,19 +29,21 @@ int letter_index(char letter) {
 bool free_space_from_environment(int index, uint64_t* bytes) {
     const char* text = getenv(FREE_SPACE_VARIABLE);
     while (text && *text) {
-        while (*text == ',' || *text == ';' || *text == ' ') text++;
+        while (*text == ',' || *text == ';' || *text == ' ')
+            text++;
         int entry = letter_index(*text);
         if (entry >= 0 && text[1] == '=' && isdigit(static_cast<unsigned char>(text[2]))) {
             char* end;
             errno = 0;
             unsigned long long value = strtoull(text + 2, &end, 10);
-            if (errno == 0 && entry == index && (*end == 0 || *end == ',' || *end == ';' ||
-                                                 *end == ' ')) {
+            if (errno == 0 && entry == index &&
+                (*end == 0 || *end == ',' || *end == ';' || *end == ' ')) {
                 *bytes = value;
                 return true;
             }
         }
-        while (*text && *text != ',' && *text != ';' && *text != ' ') text++;
+        while (*text && *text != ',' && *text != ';' && *text != ' ')
+            text++;
     }
     return false;
 }

@@ -15,7 +15,9 @@ constexpr size_t MAX_NAME = 255;
 const char* const DEVICE_NAMES[] = {"CON", "PRN", "AUX", "NUL"};
 const char* const NUMBERED_DEVICES[] = {"COM", "LPT"};
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool is_device_name(const char* name, size_t length) {
     const char* dot = static_cast<const char*>(memchr(name, '.', length));
@@ -66,15 +68,18 @@ namespace {
 int fold_components(const char* text, char* out, size_t* used, size_t limit) {
     const char* c = text;
     while (*c) {
-        while (is_separator(*c)) c++;
+        while (is_separator(*c))
+            c++;
         const char* name = c;
-        while (*c && !is_separator(*c)) c++;
+        while (*c && !is_separator(*c))
+            c++;
         size_t length = size_t(c - name);
         if (length == 0 || (length == 1 && name[0] == '.')) continue;
         if (length == 2 && name[0] == '.' && name[1] == '.') {
             if (*used <= 2)
                 return host_fail(HOST_ERROR_INVALID_NAME, "\"..\" leaves the drive: %s", text);
-            while (out[*used - 1] != '\\') (*used)--;
+            while (out[*used - 1] != '\\')
+                (*used)--;
             out[--(*used)] = 0;
             continue;
         }
@@ -122,4 +127,3 @@ int host_full_path(const char* path, char* out, size_t size) {
     memcpy(out, result, used + 1);
     return 0;
 }
-

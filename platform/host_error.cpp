@@ -13,8 +13,12 @@ char g_text[512] = "";
 
 } // namespace
 
-int host_last_error() { return g_error; }
-const char* host_last_error_text() { return g_text; }
+int host_last_error() {
+    return g_error;
+}
+const char* host_last_error_text() {
+    return g_text;
+}
 
 int host_fail(int error, const char* format, ...) {
     g_error = error;

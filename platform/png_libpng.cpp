@@ -15,8 +15,8 @@ void ignore_warning(png_structp, png_const_charp) {}
 
 bool png_encode(FILE* file, int width, int height, const uint8_t* pixels, int pitch,
                 const uint8_t* palette) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
-                                              ignore_warning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -35,7 +35,8 @@ bool png_encode(FILE* file, int width, int height, const uint8_t* pixels, int pi
     }
     png_set_PLTE(png, info, colours, 256);
     png_write_info(png, info);
-    for (int y = 0; y < height; y++) png_write_row(png, pixels + ptrdiff_t(y) * pitch);
+    for (int y = 0; y < height; y++)
+        png_write_row(png, pixels + ptrdiff_t(y) * pitch);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;

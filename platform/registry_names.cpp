@@ -39,6 +39,7 @@ int host_reg_check_path(int root, const char* subkey, char* out) {
 
 int host_reg_check_text(const char* text, const char* what) {
     if (!text) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no %s", what);
-    if (strpbrk(text, "\r\n")) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "line break in %s", what);
+    if (strpbrk(text, "\r\n"))
+        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "line break in %s", what);
     return 0;
 }

@@ -15,7 +15,7 @@ struct ddraw_state {
     IDirectDrawSurface* primary;
     IDirectDrawPalette* palette;
     HWND window;
-    uint8_t shown_palette[768];  // what the hardware palette holds
+    uint8_t shown_palette[768]; // what the hardware palette holds
 };
 
 ddraw_state g_ddraw = {};
@@ -45,7 +45,8 @@ void ddraw_close() {
 int ddraw_open(HWND window, const display_frame* frame) {
     g_ddraw.window = window;
     if (FAILED(DirectDrawCreate(nullptr, &g_ddraw.direct_draw, nullptr)) ||
-        FAILED(g_ddraw.direct_draw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) ||
+        FAILED(
+            g_ddraw.direct_draw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) ||
         FAILED(g_ddraw.direct_draw->SetDisplayMode(DWORD(frame->width), DWORD(frame->height), 8))) {
         ddraw_close();
         return -1;
@@ -102,15 +103,15 @@ void ddraw_show(const display_frame* frame) {
         return;
     }
     int width = frame->width < int(surface.dwWidth) ? frame->width : int(surface.dwWidth);
-    int last =
-        frame->last_dirty_row < int(surface.dwHeight) ? frame->last_dirty_row : int(surface.dwHeight) - 1;
+    int last = frame->last_dirty_row < int(surface.dwHeight) ? frame->last_dirty_row
+                                                             : int(surface.dwHeight) - 1;
     uint8_t* target = static_cast<uint8_t*>(surface.lpSurface);
     for (int row = frame->first_dirty_row; row <= last; row++)
-        memcpy(target + ptrdiff_t(row) * surface.lPitch, frame->pixels + size_t(row) * size_t(frame->width),
-               size_t(width));
+        memcpy(target + ptrdiff_t(row) * surface.lPitch,
+               frame->pixels + size_t(row) * size_t(frame->width), size_t(width));
     g_ddraw.primary->Unlock(nullptr);
 }
 
-}  // namespace
+} // namespace
 
 const win32_presenter win32_ddraw_presenter = {"DirectDraw", ddraw_open, ddraw_close, ddraw_show};

@@ -88,7 +88,9 @@ int gdi_open(HWND window, const display_frame* frame) {
     return 0;
 }
 
-void gdi_close() { g_gdi.window = nullptr; }
+void gdi_close() {
+    g_gdi.window = nullptr;
+}
 
 void gdi_show(const display_frame* frame) {
     if (!g_gdi.window) return;
@@ -121,6 +123,6 @@ void gdi_show(const display_frame* frame) {
     ValidateRect(g_gdi.window, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 const win32_presenter win32_gdi_presenter = {"GDI", gdi_open, gdi_close, gdi_show};

@@ -17,10 +17,10 @@ const char CLASS_NAME[] = "TYV95 Class";
 struct win32_state {
     HWND window;
     bool class_registered;
-    const win32_presenter* presenter;  // null while no frame is open
-    int offset_x, offset_y, scale;     // where the frame lies in the client area
+    const win32_presenter* presenter; // null while no frame is open
+    int offset_x, offset_y, scale;    // where the frame lies in the client area
     bool pointer_visible;
-    bool pointer_inside;  // a leave notice has been asked for
+    bool pointer_inside; // a leave notice has been asked for
     bool alt_left, alt_right;
     bool swallow_enter_release;
     char title[256];
@@ -97,7 +97,7 @@ void pointer_message(HWND window, UINT message, LPARAM position) {
 // is in bits 16 to 23, the extended-key flag in bit 24, the previous state in bit 30.
 void key_message(UINT message, LPARAM flags) {
     bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-    if (down && (flags & (1 << 30))) return;  // the platform's own repeat
+    if (down && (flags & (1 << 30))) return; // the platform's own repeat
     int code = int((flags >> 16) & 0x7F);
     if (flags & (1 << 24)) code |= 0x80;
     if (code) win32_key_event(code, down);
@@ -191,9 +191,9 @@ bool register_class() {
 bool create_window() {
     if (g_win.window) return true;
     g_win.window =
-        CreateWindowExA(WS_EX_TOPMOST, CLASS_NAME, g_win.title, WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0,
-                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                        GetModuleHandleA(nullptr), nullptr);
+        CreateWindowExA(WS_EX_TOPMOST, CLASS_NAME, g_win.title, WS_POPUP | WS_VISIBLE | WS_SYSMENU,
+                        0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                        nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!g_win.window) return false;
     UpdateWindow(g_win.window);
     SetFocus(g_win.window);
@@ -285,9 +285,13 @@ void win32_pump() {
     }
 }
 
-uint32_t win32_milliseconds() { return timeGetTime(); }
+uint32_t win32_milliseconds() {
+    return timeGetTime();
+}
 
-void win32_wait(uint32_t milliseconds) { Sleep(milliseconds); }
+void win32_wait(uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
 
 void win32_set_title(const char* text) {
     lstrcpynA(g_win.title, text ? text : "", sizeof g_win.title);
@@ -303,9 +307,11 @@ void win32_set_platform_pointer(int visible) {
         SetCursor(g_win.pointer_visible ? LoadCursor(nullptr, IDC_ARROW) : nullptr);
 }
 
-}  // namespace
+} // namespace
 
-HWND win32_window() { return g_win.window; }
+HWND win32_window() {
+    return g_win.window;
+}
 
 void win32_set_view(int offset_x, int offset_y, int scale) {
     g_win.offset_x = offset_x;
@@ -323,7 +329,8 @@ void win32_key_event(int code, bool down) {
     if (code == 0xB8) g_win.alt_right = down;
     if (code == 0x1C) {
         // Alt+Enter belongs to the display; neither its press nor its release reaches the program.
-        if (down && (g_win.alt_left || g_win.alt_right) && g_win.presenter == &win32_gdi_presenter) {
+        if (down && (g_win.alt_left || g_win.alt_right) &&
+            g_win.presenter == &win32_gdi_presenter) {
             toggle_full_screen();
             g_win.swallow_enter_release = true;
             return;

@@ -14,7 +14,7 @@ namespace {
 struct open_mode {
     DWORD access;
     DWORD disposition;
-    int flags;  // for _open_osfhandle
+    int flags; // for _open_osfhandle
 };
 
 // Checks a mode: "r", "w" or "a", then at most one each of "+", "b" and "t" ("b" and "t"
@@ -59,7 +59,7 @@ int refuse_read_only(const char* full, const char* path) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int host_from_windows_path(const char* path, char* out, size_t size) {
     char full[HOST_PATH_MAX];
@@ -93,8 +93,9 @@ FILE* host_fopen(const char* path, const char* mode) {
     if (how.access & GENERIC_WRITE && refuse_read_only(full, path) != 0) return nullptr;
     // The handle is made here rather than by fopen, so that the system's error number is the
     // one reported. A folder cannot be opened this way: the system refuses access.
-    HANDLE handle = CreateFileA(full, how.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, how.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileA(full, how.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, how.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         host_fail_last(path);
         return nullptr;
@@ -137,7 +138,8 @@ int host_move_file(const char* from, const char* to) {
     DWORD attributes = GetFileAttributesA(source);
     if (attributes == INVALID_FILE_ATTRIBUTES) return host_fail_last(from);
     // The system would move a whole folder; this moves files only.
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
     // A read-only file may be moved, but not replaced. Across drives the system copies and
     // then deletes.
     if (refuse_read_only(target, to) != 0) return -1;
@@ -147,8 +149,9 @@ int host_move_file(const char* from, const char* to) {
 
 int host_mark_executable(const char* path) {
     // Windows starts any ".exe"; the file only has to be there.
-    return host_path_type(path) == HOST_PATH_FILE ? 0
-                                                  : host_fail(HOST_ERROR_ACCESS, "%s is not a file", path);
+    return host_path_type(path) == HOST_PATH_FILE
+               ? 0
+               : host_fail(HOST_ERROR_ACCESS, "%s is not a file", path);
 }
 
 int host_path_type(const char* path) {

@@ -12,7 +12,7 @@ namespace {
 constexpr int MAX_LOCKS = 8;
 HANDLE g_locks[MAX_LOCKS];
 
-}  // namespace
+} // namespace
 
 int host_spawn(const char* program, const char* arguments, int wait, int* exit_status) {
     if (!program) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no program");
@@ -33,8 +33,8 @@ int host_spawn(const char* program, const char* arguments, int wait, int* exit_s
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
     // Handles are not inherited, so that a started program does not keep our locks.
-    BOOL started =
-        CreateProcessA(full, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    BOOL started = CreateProcessA(full, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &process);
     DWORD error = GetLastError();
     free(command);
     if (!started) return host_fail_system(error, program);
@@ -55,7 +55,8 @@ int host_spawn(const char* program, const char* arguments, int wait, int* exit_s
 int host_lock_create(const char* name) {
     if (!name || !*name) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "lock without a name");
     int slot = 0;
-    while (slot < MAX_LOCKS && g_locks[slot]) slot++;
+    while (slot < MAX_LOCKS && g_locks[slot])
+        slot++;
     if (slot == MAX_LOCKS) return host_fail(HOST_ERROR_FAILED, "too many locks held");
     HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
     DWORD error = GetLastError();

@@ -9,12 +9,16 @@
 
 namespace {
 
-HKEY root_key(int root) { return root == HOST_REG_CURRENT_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+HKEY root_key(int root) {
+    return root == HOST_REG_CURRENT_USER ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
 
 int fail_registry(LONG error, const char* what) {
     // A name or value that does not fit is "more data" to the registry.
-    if (error == ERROR_MORE_DATA) return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "%s does not fit", what);
-    if (error == ERROR_NO_MORE_ITEMS) return host_fail(HOST_ERROR_NOT_FOUND, "%s: no more entries", what);
+    if (error == ERROR_MORE_DATA)
+        return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "%s does not fit", what);
+    if (error == ERROR_NO_MORE_ITEMS)
+        return host_fail(HOST_ERROR_NOT_FOUND, "%s: no more entries", what);
     return host_fail_system(DWORD(error), what);
 }
 
@@ -31,7 +35,7 @@ void fill_key(host_reg_key* out, int root, const char* path) {
     strcpy(out->path, path);
 }
 
-}  // namespace
+} // namespace
 
 int host_reg_open_key(int root, const char* subkey, host_reg_key* out) {
     char path[HOST_PATH_MAX];
@@ -76,7 +80,8 @@ int host_reg_delete_key(int root, const char* subkey) {
 
 int host_reg_set_string(const host_reg_key* key, const char* name, const char* value) {
     if (!name) name = "";
-    if (host_reg_check_text(name, "value name") != 0 || host_reg_check_text(value, "value") != 0) return -1;
+    if (host_reg_check_text(name, "value name") != 0 || host_reg_check_text(value, "value") != 0)
+        return -1;
     HKEY handle;
     if (open_key(key, KEY_SET_VALUE, &handle) != 0) return -1;
     LONG error = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
@@ -87,26 +92,29 @@ int host_reg_set_string(const host_reg_key* key, const char* name, const char* v
 
 int host_reg_get_string(const host_reg_key* key, const char* name, char* out, size_t size) {
     if (!name) name = "";
-    if (!out || size == 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no buffer for value %s", name);
+    if (!out || size == 0)
+        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no buffer for value %s", name);
     HKEY handle;
     if (open_key(key, KEY_QUERY_VALUE, &handle) != 0) return -1;
     DWORD type = 0;
     DWORD length = DWORD(size);
-    LONG error = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &length);
+    LONG error =
+        RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &length);
     RegCloseKey(handle);
     if (error == ERROR_SUCCESS || error == ERROR_MORE_DATA) {
         if (type != REG_SZ)
-            return host_fail(HOST_ERROR_NOT_SUPPORTED, "registry value \"%s\" is not a string", name);
+            return host_fail(HOST_ERROR_NOT_SUPPORTED, "registry value \"%s\" is not a string",
+                             name);
         if (error == ERROR_MORE_DATA)
-            return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "registry value \"%s\" is longer than %zu bytes",
-                             name, size);
+            return host_fail(HOST_ERROR_BUFFER_TOO_SMALL,
+                             "registry value \"%s\" is longer than %zu bytes", name, size);
     }
     if (error != ERROR_SUCCESS) return fail_registry(error, name);
     // A value written by another program need not end in a zero.
     if (length == 0 || out[length - 1] != 0) {
         if (length >= size)
-            return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "registry value \"%s\" is longer than %zu bytes",
-                             name, size);
+            return host_fail(HOST_ERROR_BUFFER_TOO_SMALL,
+                             "registry value \"%s\" is longer than %zu bytes", name, size);
         out[length] = 0;
     }
     return 0;
@@ -122,11 +130,13 @@ int host_reg_delete_value(const host_reg_key* key, const char* name) {
 }
 
 int host_reg_enum_key(const host_reg_key* key, int index, char* name, size_t size) {
-    if (!name || index < 0 || size == 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no subkey to fill");
+    if (!name || index < 0 || size == 0)
+        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no subkey to fill");
     HKEY handle;
     if (open_key(key, KEY_ENUMERATE_SUB_KEYS, &handle) != 0) return -1;
     DWORD length = DWORD(size);
-    LONG error = RegEnumKeyExA(handle, DWORD(index), name, &length, nullptr, nullptr, nullptr, nullptr);
+    LONG error =
+        RegEnumKeyExA(handle, DWORD(index), name, &length, nullptr, nullptr, nullptr, nullptr);
     RegCloseKey(handle);
     return error == ERROR_SUCCESS ? 0 : fail_registry(error, key->path);
 }
@@ -135,8 +145,8 @@ int host_reg_query_info(const host_reg_key* key, int* subkeys, int* values) {
     HKEY handle;
     if (open_key(key, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &handle) != 0) return -1;
     DWORD subkey_count = 0, value_count = 0;
-    LONG error = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkey_count, nullptr, nullptr,
-                                  &value_count, nullptr, nullptr, nullptr, nullptr);
+    LONG error = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subkey_count, nullptr,
+                                  nullptr, &value_count, nullptr, nullptr, nullptr, nullptr);
     RegCloseKey(handle);
     if (error != ERROR_SUCCESS) return fail_registry(error, key->path);
     if (subkeys) *subkeys = int(subkey_count);

@@ -21,7 +21,8 @@ int fail_result(HRESULT result, const char* what) {
         return host_fail_system(DWORD(HRESULT_CODE(result)), what);
     if (result == CO_E_NOTINITIALIZED)
         return host_fail(HOST_ERROR_FAILED, "%s: the component system is not started", what);
-    return host_fail(HOST_ERROR_FAILED, "%s: error 0x%08lx", what, static_cast<unsigned long>(result));
+    return host_fail(HOST_ERROR_FAILED, "%s: error 0x%08lx", what,
+                     static_cast<unsigned long>(result));
 }
 
 int show_command(int show) {
@@ -39,8 +40,8 @@ int show_command(int show) {
 }
 
 // Fills the link object from the caller's description (paths already in full form).
-HRESULT describe(IShellLinkA* link, const char* target, const char* working, const host_shortcut* from,
-                 const char* icon, int show) {
+HRESULT describe(IShellLinkA* link, const char* target, const char* working,
+                 const host_shortcut* from, const char* icon, int show) {
     HRESULT result = link->SetPath(target);
     if (SUCCEEDED(result) && working) result = link->SetWorkingDirectory(working);
     if (SUCCEEDED(result) && from->description) result = link->SetDescription(from->description);
@@ -49,7 +50,7 @@ HRESULT describe(IShellLinkA* link, const char* target, const char* working, con
     return result;
 }
 
-}  // namespace
+} // namespace
 
 int host_create_shortcut(const char* link_path, const host_shortcut* link) {
     if (!link_path || !link || !link->target)
@@ -57,22 +58,25 @@ int host_create_shortcut(const char* link_path, const host_shortcut* link) {
     char file[HOST_PATH_MAX], target[HOST_PATH_MAX], working[HOST_PATH_MAX], icon[HOST_PATH_MAX];
     if (host_checked_path(link_path, file) != 0 ||
         host_full_path(link->target, target, sizeof target) != 0 ||
-        (link->working_folder && host_full_path(link->working_folder, working, sizeof working) != 0) ||
+        (link->working_folder &&
+         host_full_path(link->working_folder, working, sizeof working) != 0) ||
         (link->icon_file && host_full_path(link->icon_file, icon, sizeof icon) != 0))
         return -1;
     int show = show_command(link->show_command);
     if (show < 0)
-        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "unknown show command %d", link->show_command);
+        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "unknown show command %d",
+                         link->show_command);
     // The link object would replace a read-only file as readily as any other.
     DWORD attributes = GetFileAttributesA(file);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return host_fail(HOST_ERROR_ACCESS, "%s is read-only", link_path);
     WCHAR wide[HOST_PATH_MAX];
-    if (!MultiByteToWideChar(CP_ACP, 0, file, -1, wide, HOST_PATH_MAX)) return host_fail_last(link_path);
+    if (!MultiByteToWideChar(CP_ACP, 0, file, -1, wide, HOST_PATH_MAX))
+        return host_fail_last(link_path);
 
     IShellLinkA* shell_link = nullptr;
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                      reinterpret_cast<void**>(&shell_link));
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IShellLinkA, reinterpret_cast<void**>(&shell_link));
     if (FAILED(result)) return fail_result(result, link_path);
     result = describe(shell_link, target, link->working_folder ? working : nullptr, link,
                       link->icon_file ? icon : nullptr, show);

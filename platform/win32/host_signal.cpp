@@ -1,8 +1,8 @@
 // Interrupts and abnormal ends on Windows: Ctrl+C, Ctrl+Break and closing the console call the
 // installer's handler instead of ending it; an abort, an illegal instruction or an access
 // violation runs the fault handler once before the process ends as it would have.
-#include "platform/win32/host_internal.h"
 #include "platform/host_fault.h"
+#include "platform/win32/host_internal.h"
 
 #include <csignal>
 
@@ -54,11 +54,15 @@ void on_abort(int) {
     raise(SIGABRT);
 }
 
-}  // namespace
+} // namespace
 
-int host_interrupt_pending() { return g_pending ? 1 : 0; }
+int host_interrupt_pending() {
+    return g_pending ? 1 : 0;
+}
 
-void host_interrupt_clear() { InterlockedExchange(&g_pending, 0); }
+void host_interrupt_clear() {
+    InterlockedExchange(&g_pending, 0);
+}
 
 void host_on_interrupt(void (*handler)()) {
     g_handler = handler;

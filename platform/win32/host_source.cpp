@@ -11,15 +11,15 @@ namespace {
 // The transfer asks for 8192-byte blocks; reading many of them at once saves system calls.
 constexpr DWORD SOURCE_BUFFER = 256 * 1024;
 
-}  // namespace
+} // namespace
 
 struct host_source {
     HANDLE file;
-    OVERLAPPED request;  // its event tells when a read is done
-    bool pending;        // a read was started and has not been collected
+    OVERLAPPED request; // its event tells when a read is done
+    bool pending;       // a read was started and has not been collected
     bool at_end;
-    uint64_t offset;  // where the next read starts
-    DWORD start;      // unread bytes of `buffer` lie in [start, end)
+    uint64_t offset; // where the next read starts
+    DWORD start;     // unread bytes of `buffer` lie in [start, end)
     DWORD end;
     char buffer[SOURCE_BUFFER];
 };
@@ -32,8 +32,9 @@ host_source* host_source_open(const char* path) {
         host_fail(HOST_ERROR_ACCESS, "%s is a folder, not a file", path);
         return nullptr;
     }
-    HANDLE file = CreateFileA(full, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file =
+        CreateFileA(full, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         host_fail_last(path);
         return nullptr;
@@ -79,7 +80,8 @@ long host_source_read(host_source* source, void* buffer, size_t size, int timeou
             }
             source->pending = true;
         }
-        DWORD waited = WaitForSingleObject(source->request.hEvent, DWORD(timeout_ms < 0 ? 0 : timeout_ms));
+        DWORD waited =
+            WaitForSingleObject(source->request.hEvent, DWORD(timeout_ms < 0 ? 0 : timeout_ms));
         if (waited == WAIT_TIMEOUT) return host_fail(HOST_ERROR_TIMEOUT, "nothing to read yet");
         DWORD count = 0;
         source->pending = false;

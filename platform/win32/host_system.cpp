@@ -63,7 +63,9 @@ void host_local_time(host_time* out) {
     out->millisecond = now.wMilliseconds;
 }
 
-uint32_t host_milliseconds() { return GetTickCount(); }
+uint32_t host_milliseconds() {
+    return GetTickCount();
+}
 
 void host_get_version(host_version* out) {
     OSVERSIONINFOA info;
@@ -100,14 +102,15 @@ int host_is_administrator() {
     SID_IDENTIFIER_AUTHORITY nt_authority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
     int result = 0;
-    if (read && AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                         DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators)) {
+    if (read &&
+        AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                 DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators)) {
         for (DWORD i = 0; i < groups->GroupCount && !result; i++) {
             // Under user account control an administrator's ordinary token carries the group
             // for denying only; such a process cannot change the machine until elevated.
             DWORD attributes = groups->Groups[i].Attributes;
-            if (EqualSid(groups->Groups[i].Sid, administrators) && (attributes & SE_GROUP_ENABLED) &&
-                !(attributes & SE_GROUP_USE_FOR_DENY_ONLY))
+            if (EqualSid(groups->Groups[i].Sid, administrators) &&
+                (attributes & SE_GROUP_ENABLED) && !(attributes & SE_GROUP_USE_FOR_DENY_ONLY))
                 result = 1;
         }
         FreeSid(administrators);
@@ -123,32 +126,36 @@ namespace {
 // shell's own answer is written there when the value is missing.
 void note_programs_folder() {
     char programs[MAX_PATH];
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
-                                programs)))
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS | CSIDL_FLAG_CREATE, nullptr,
+                                SHGFP_TYPE_CURRENT, programs)))
         return;
     HKEY key;
     if (RegCreateKeyExA(HKEY_CURRENT_USER,
-                        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+                        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                        nullptr, REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
         return;
-    if (RegQueryValueExA(key, "Programs", nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND)
+    if (RegQueryValueExA(key, "Programs", nullptr, nullptr, nullptr, nullptr) ==
+        ERROR_FILE_NOT_FOUND)
         RegSetValueExA(key, "Programs", 0, REG_SZ, reinterpret_cast<const BYTE*>(programs),
                        DWORD(strlen(programs) + 1));
     RegCloseKey(key);
 }
 
-}  // namespace
+} // namespace
 
 int host_shell_init() {
     InitCommonControls();
     HRESULT result = CoInitialize(nullptr);
-    if (FAILED(result)) return host_fail(HOST_ERROR_FAILED, "component system: 0x%08lx", long(result));
+    if (FAILED(result))
+        return host_fail(HOST_ERROR_FAILED, "component system: 0x%08lx", long(result));
     note_programs_folder();
     return 0;
 }
 
-void host_shell_exit() { CoUninitialize(); }
+void host_shell_exit() {
+    CoUninitialize();
+}
 
 namespace {
 
@@ -160,7 +167,7 @@ bool error_output_redirected() {
     return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
-}  // namespace
+} // namespace
 
 void host_message_box(const char* caption, const char* text) {
     if (!text) text = "";
@@ -173,6 +180,7 @@ void host_message_box(const char* caption, const char* text) {
     // The box goes above the full-screen window, which stays topmost otherwise.
     HWND top = GetTopWindow(nullptr);
     if (top) SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    MessageBoxA(nullptr, text, caption ? caption : "", MB_OK | (caption && *caption ? MB_ICONERROR : 0));
+    MessageBoxA(nullptr, text, caption ? caption : "",
+                MB_OK | (caption && *caption ? MB_ICONERROR : 0));
     if (top) SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }

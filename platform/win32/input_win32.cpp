@@ -17,7 +17,7 @@ struct input_state {
     IDirectInputA* direct;
     IDirectInputDeviceA* keyboard;
     HHOOK hook;
-    UINT timer_period;  // 0 when the resolution was not changed
+    UINT timer_period; // 0 when the resolution was not changed
     bool active;
 };
 
@@ -30,7 +30,8 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM key, LPARAM flags) {
     if (code < 0) return CallNextHookEx(g_input.hook, code, key, flags);
     bool alt = (flags & (1 << 29)) != 0;
     bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
-    if ((key == VK_DELETE && alt && ctrl) || (key == VK_ESCAPE && ctrl) || (key == VK_TAB && alt)) return 0;
+    if ((key == VK_DELETE && alt && ctrl) || (key == VK_ESCAPE && ctrl) || (key == VK_TAB && alt))
+        return 0;
     if (key == VK_NUMLOCK || key == VK_CAPITAL || key == VK_SCROLL)
         return CallNextHookEx(g_input.hook, code, key, flags);
     return 1;
@@ -60,7 +61,8 @@ bool start_direct_input(HWND window) {
     bool ok =
         SUCCEEDED(g_input.direct->CreateDevice(GUID_SysKeyboard, &g_input.keyboard, nullptr)) &&
         SUCCEEDED(g_input.keyboard->SetDataFormat(&c_dfDIKeyboard)) &&
-        SUCCEEDED(g_input.keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND)) &&
+        SUCCEEDED(
+            g_input.keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND)) &&
         SUCCEEDED(g_input.keyboard->SetProperty(DIPROP_BUFFERSIZE, &buffer.diph));
     if (!ok) release_direct_input();
     return ok;
@@ -74,7 +76,7 @@ void set_timer_resolution() {
     if (timeBeginPeriod(period) == TIMERR_NOERROR) g_input.timer_period = period;
 }
 
-}  // namespace
+} // namespace
 
 int win32_input_start(HWND window) {
     // SETUP_KEYBOARD=messages takes the window's key messages even where DirectInput works.
@@ -108,7 +110,9 @@ void win32_input_set_active(int active) {
     }
 }
 
-bool win32_input_direct() { return g_input.keyboard != nullptr; }
+bool win32_input_direct() {
+    return g_input.keyboard != nullptr;
+}
 
 void win32_input_pump() {
     if (!g_input.keyboard || !g_input.active) return;

@@ -16,13 +16,15 @@ uint32_t crc_table[256];
 void make_crc_table() {
     for (uint32_t n = 0; n < 256; n++) {
         uint32_t c = n;
-        for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; k++)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         crc_table[n] = c;
     }
 }
 
 uint32_t crc_update(uint32_t crc, const uint8_t* data, size_t length) {
-    for (size_t i = 0; i < length; i++) crc = crc_table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    for (size_t i = 0; i < length; i++)
+        crc = crc_table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
@@ -41,7 +43,8 @@ bool write_chunk(FILE* file, const char* type, const uint8_t* data, size_t lengt
     crc = crc_update(crc, data, length) ^ 0xFFFFFFFFu;
     uint8_t tail[4];
     put_u32(tail, crc);
-    return fwrite(head, 1, 8, file) == 8 && (length == 0 || fwrite(data, 1, length, file) == length) &&
+    return fwrite(head, 1, 8, file) == 8 &&
+           (length == 0 || fwrite(data, 1, length, file) == length) &&
            fwrite(tail, 1, 4, file) == 4;
 }
 
@@ -62,7 +65,7 @@ uint8_t* image_data(int width, int height, const uint8_t* pixels, int pitch, siz
         memcpy(row + 1, pixels + ptrdiff_t(y) * pitch, size_t(width));
     }
     size_t used = 0;
-    out[used++] = 0x78;  // deflate, 32 KB window
+    out[used++] = 0x78; // deflate, 32 KB window
     out[used++] = 0x01;
     uint32_t a = 1, b = 0;
     for (size_t start = 0; start < raw; start += STORED_BLOCK) {
@@ -86,7 +89,7 @@ uint8_t* image_data(int width, int height, const uint8_t* pixels, int pitch, siz
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool png_encode(FILE* file, int width, int height, const uint8_t* pixels, int pitch,
                 const uint8_t* palette) {
@@ -95,11 +98,12 @@ bool png_encode(FILE* file, int width, int height, const uint8_t* pixels, int pi
     uint8_t header[13];
     put_u32(header, uint32_t(width));
     put_u32(header + 4, uint32_t(height));
-    header[8] = 8;  // bits per index
-    header[9] = 3;  // colour type: palette
+    header[8] = 8; // bits per index
+    header[9] = 3; // colour type: palette
     header[10] = header[11] = header[12] = 0;
     uint8_t colours[768];
-    for (int i = 0; i < 768; i++) colours[i] = uint8_t((palette[i] & 63) << 2 | (palette[i] & 63) >> 4);
+    for (int i = 0; i < 768; i++)
+        colours[i] = uint8_t((palette[i] & 63) << 2 | (palette[i] & 63) >> 4);
     size_t length = 0;
     uint8_t* data = image_data(width, height, pixels, pitch, &length);
     bool ok = data && fwrite(SIGNATURE, 1, 8, file) == 8 && write_chunk(file, "IHDR", header, 13) &&

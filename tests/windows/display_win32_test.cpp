@@ -14,7 +14,7 @@
 namespace {
 
 class WinDisplay : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!getenv("DISPLAY")) GTEST_SKIP() << "no desktop to show a window on";
         // The window's pixels are read back through GDI, and keys are posted as messages.
@@ -44,7 +44,8 @@ protected:
         for (int pass = 0; pass < 5; pass++) {
             display_pump();
             display_event event;
-            while (display_next_event(&event)) events.push_back(event);
+            while (display_next_event(&event))
+                events.push_back(event);
             Sleep(10);
         }
         return events;
@@ -64,14 +65,15 @@ const display_event* find(const std::vector<display_event>& events, int type) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(WinDisplay, TheFrameReachesTheWindowInItsPaletteColours) {
     std::vector<uint8_t> pixels(640 * 480, 0);
-    for (int x = 100; x < 200; x++) pixels[240 * 640 + x] = 9;
+    for (int x = 100; x < 200; x++)
+        pixels[240 * 640 + x] = 9;
     display_copy(pixels.data(), 640, 0, 0, 640, 480);
     uint8_t palette[768] = {};
-    palette[9 * 3 + 0] = 63;  // entry 9 pure red, entry 0 black
+    palette[9 * 3 + 0] = 63; // entry 9 pure red, entry 0 black
     display_set_palette(palette, 0, 256);
     display_present();
     HDC context = GetDC(window);
@@ -94,7 +96,7 @@ TEST_F(WinDisplay, TheFrameReachesTheWindowInItsPaletteColours) {
 TEST_F(WinDisplay, KeyMessagesBecomeScanCodesWithoutThePlatformsRepeats) {
     // A: scan code 0x1E; Right: 0x4D with the extended flag, reported as 0xCD.
     PostMessageA(window, WM_KEYDOWN, 'A', 0x001E0001);
-    PostMessageA(window, WM_KEYDOWN, 'A', 0x401E0001);  // a repeat: previously down
+    PostMessageA(window, WM_KEYDOWN, 'A', 0x401E0001); // a repeat: previously down
     PostMessageA(window, WM_KEYUP, 'A', 0xC01E0001);
     PostMessageA(window, WM_KEYDOWN, VK_RIGHT, 0x014D0001);
     std::vector<display_event> events = drain();
@@ -125,9 +127,11 @@ TEST_F(WinHost, PngFilesHoldTheRowsAndThePaletteUncompressed) {
     const int width = 5, height = 3;
     uint8_t pixels[height][8];
     for (int y = 0; y < height; y++)
-        for (int x = 0; x < 8; x++) pixels[y][x] = uint8_t(y * 16 + x);
+        for (int x = 0; x < 8; x++)
+            pixels[y][x] = uint8_t(y * 16 + x);
     uint8_t palette[768];
-    for (int i = 0; i < 768; i++) palette[i] = uint8_t(i % 64);
+    for (int i = 0; i < 768; i++)
+        palette[i] = uint8_t(i % 64);
     std::string file = path("shot.png");
     ASSERT_EQ(png_write_indexed(file.c_str(), width, height, &pixels[0][0], 8, palette), 0);
     std::string bytes = read_file(file);
@@ -146,7 +150,8 @@ TEST_F(WinHost, PngFilesHoldTheRowsAndThePaletteUncompressed) {
         uint32_t crc = 0xFFFFFFFFu;
         for (size_t i = at + 4; i < at + 8 + length; i++) {
             crc ^= uint8_t(bytes[i]);
-            for (int k = 0; k < 8; k++) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+            for (int k = 0; k < 8; k++)
+                crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
         }
         EXPECT_EQ(crc ^ 0xFFFFFFFFu, u32(at + 8 + length)) << type;
         if (type == "PLTE") EXPECT_EQ(uint8_t(bytes[at + 8 + 3 * 1 + 0]), uint8_t(3 << 2 | 3 >> 4));

@@ -23,7 +23,7 @@ char missing_drive() {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(WinHost, PathsPassThroughInTheirFullForm) {
     EXPECT_EQ(full("c:/a/./b/../c\\"), "C:\\a\\c");
@@ -129,7 +129,8 @@ TEST_F(WinHost, CurrentFolderListingAndRelativeNames) {
     CreateDirectoryA(path("Sub").c_str(), nullptr);
     std::vector<std::string> names;
     auto visit = [](const char* name, bool is_folder, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(std::string(name) + (is_folder ? "/" : ""));
+        static_cast<std::vector<std::string>*>(user)->push_back(std::string(name) +
+                                                                (is_folder ? "/" : ""));
     };
     ASSERT_EQ(host_list_directory("", visit, &names), 0);
     std::sort(names.begin(), names.end());
@@ -139,7 +140,8 @@ TEST_F(WinHost, CurrentFolderListingAndRelativeNames) {
 
 TEST_F(WinHost, TheMediumIsReadInBlocksWithATimeLimit) {
     std::string data(600000, 0);
-    for (size_t i = 0; i < data.size(); i++) data[i] = char(i * 7 % 251);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = char(i * 7 % 251);
     write_file(path("medium.bin"), data);
     host_source* source = host_source_open(path("medium.bin").c_str());
     ASSERT_NE(source, nullptr) << host_last_error_text();

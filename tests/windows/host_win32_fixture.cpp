@@ -29,7 +29,7 @@ void remove_tree(const std::string& folder) {
     RemoveDirectoryA(folder.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void WinHost::SetUp() {
     char temp[MAX_PATH];
@@ -52,7 +52,8 @@ void WinHost::TearDown() {
     SetCurrentDirectoryA(saved_cwd.c_str());
     remove_tree(folder);
     RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
-    for (char letter = 'A'; letter <= 'Z'; letter++) host_set_free_space_override(letter, -1);
+    for (char letter = 'A'; letter <= 'Z'; letter++)
+        host_set_free_space_override(letter, -1);
 }
 
 void WinHost::write_file(const std::string& path, const std::string& bytes) {
@@ -68,7 +69,8 @@ std::string WinHost::read_file(const std::string& path) {
     if (!file) return bytes;
     char block[4096];
     size_t count;
-    while ((count = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, count);
+    while ((count = fread(block, 1, sizeof block, file)) > 0)
+        bytes.append(block, count);
     fclose(file);
     return bytes;
 }

@@ -9,12 +9,12 @@
 #include "platform/host.h"
 
 class WinHost : public ::testing::Test {
-public:
+  public:
     static void write_file(const std::string& path, const std::string& bytes);
     static std::string read_file(const std::string& path);
     static bool exists(const std::string& path);
 
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -24,6 +24,6 @@ protected:
     // The test's registry key below HKEY_CURRENT_USER ("Software\SetupHostTest\<process>-<n>").
     std::string key;
 
-private:
+  private:
     std::string saved_cwd;
 };

@@ -20,12 +20,13 @@ TEST_F(WinHost, CreatingTellsNewKeysFromExistingOnes) {
     EXPECT_EQ(host_reg_open_key(HOST_REG_CURRENT_USER, (key + "\\maker").c_str(), &opened), 0);
     EXPECT_EQ(host_reg_open_key(HOST_REG_CURRENT_USER, (key + "\\None").c_str(), &opened), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_FOUND);
-    EXPECT_EQ(host_reg_create_key(HOST_REG_CURRENT_USER, (key + "\\a\\\\b").c_str(), &made, nullptr), -1);
+    EXPECT_EQ(
+        host_reg_create_key(HOST_REG_CURRENT_USER, (key + "\\a\\\\b").c_str(), &made, nullptr), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_NAME);
     // The machine's part, where the installer writes, exists and can be read.
-    EXPECT_EQ(
-        host_reg_open_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", &opened),
-        0);
+    EXPECT_EQ(host_reg_open_key(HOST_REG_LOCAL_MACHINE,
+                                "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", &opened),
+              0);
 }
 
 TEST_F(WinHost, StringValuesRoundTripAndOtherKindsAreNotRead) {
@@ -48,7 +49,8 @@ TEST_F(WinHost, StringValuesRoundTripAndOtherKindsAreNotRead) {
     HKEY raw;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &raw), ERROR_SUCCESS);
     DWORD number = 7;
-    RegSetValueExA(raw, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegSetValueExA(raw, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                   sizeof number);
     RegCloseKey(raw);
     EXPECT_EQ(host_reg_get_string(&made, "Number", value, sizeof value), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_SUPPORTED);
@@ -63,8 +65,10 @@ TEST_F(WinHost, StringValuesRoundTripAndOtherKindsAreNotRead) {
 
 TEST_F(WinHost, KeysWithSubkeysAreNotDeletedAndSubkeysAreListed) {
     host_reg_key parent, child;
-    ASSERT_EQ(host_reg_create_key(HOST_REG_CURRENT_USER, (key + "\\B").c_str(), &child, nullptr), 0);
-    ASSERT_EQ(host_reg_create_key(HOST_REG_CURRENT_USER, (key + "\\A").c_str(), &child, nullptr), 0);
+    ASSERT_EQ(host_reg_create_key(HOST_REG_CURRENT_USER, (key + "\\B").c_str(), &child, nullptr),
+              0);
+    ASSERT_EQ(host_reg_create_key(HOST_REG_CURRENT_USER, (key + "\\A").c_str(), &child, nullptr),
+              0);
     ASSERT_EQ(host_reg_open_key(HOST_REG_CURRENT_USER, key.c_str(), &parent), 0);
     char name[16];
     // The system lists subkeys in its own order (by name), not in the order they were made.

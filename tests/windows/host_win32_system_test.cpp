@@ -18,7 +18,8 @@ TEST_F(WinHost, ShortcutsAreMadeByTheShellAndTheirTargetsReadBack) {
     std::string file = path("Game.lnk");
     ASSERT_EQ(host_create_shortcut(file.c_str(), &link), 0) << host_last_error_text();
     char read[HOST_PATH_MAX];
-    ASSERT_EQ(host_read_shortcut_target(file.c_str(), read, sizeof read), 0) << host_last_error_text();
+    ASSERT_EQ(host_read_shortcut_target(file.c_str(), read, sizeof read), 0)
+        << host_last_error_text();
     EXPECT_STRCASEEQ(read, target.c_str());
     EXPECT_EQ(host_read_shortcut_target(file.c_str(), read, 4), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_BUFFER_TOO_SMALL);
@@ -80,12 +81,13 @@ TEST_F(WinHost, PlatformFactsComeFromTheSystem) {
     host_version version;
     host_get_version(&version);
     EXPECT_EQ(version.platform, HOST_PLATFORM_NT);
-    EXPECT_GE(version.major, 6);  // Windows 7 or later
+    EXPECT_GE(version.major, 6); // Windows 7 or later
     // The administrator check agrees with the system's own test of the token.
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID administrators;
-    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
-                                         0, 0, 0, 0, &administrators));
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                         DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                         &administrators));
     BOOL member = FALSE;
     ASSERT_TRUE(CheckTokenMembership(nullptr, administrators, &member));
     FreeSid(administrators);
@@ -103,7 +105,8 @@ TEST_F(WinHost, AnInterruptIsPendingUntilCleared) {
         host_on_interrupt(nullptr);
         GTEST_SKIP() << "no console delivers Ctrl+C here (Wine without a terminal)";
     }
-    for (int i = 0; i < 200 && !host_interrupt_pending(); i++) Sleep(10);
+    for (int i = 0; i < 200 && !host_interrupt_pending(); i++)
+        Sleep(10);
     EXPECT_EQ(host_interrupt_pending(), 1);
     EXPECT_EQ(calls, 1);
     host_interrupt_clear();
