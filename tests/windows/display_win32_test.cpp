@@ -154,7 +154,9 @@ TEST_F(WinHost, PngFilesHoldTheRowsAndThePaletteUncompressed) {
                 crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
         }
         EXPECT_EQ(crc ^ 0xFFFFFFFFu, u32(at + 8 + length)) << type;
-        if (type == "PLTE") EXPECT_EQ(uint8_t(bytes[at + 8 + 3 * 1 + 0]), uint8_t(3 << 2 | 3 >> 4));
+        if (type == "PLTE") {
+            EXPECT_EQ(uint8_t(bytes[at + 8 + 3 * 1 + 0]), uint8_t(3 << 2 | 3 >> 4));
+        }
         if (type == "IDAT") image = bytes.substr(at + 8, length);
         at += 12 + length;
     }
