@@ -10,6 +10,7 @@
 #include "app/install_types.h"
 #include "app/macros.h"
 #include "app/screen_start.h"
+#include "app/screen_ui.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
 #include "app/tracked_alloc.h"
@@ -17,6 +18,7 @@
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "platform/host.h"
+#include "wm/input_record.h"
 #include "wm/wm.h"
 
 char source_folder[SETUP_PATH_SIZE];
@@ -146,6 +148,8 @@ int run_after_start_up(const unattended_options* unattended) {
     build_drive_lists();
     if (unattended->silent) return unattended_install(unattended);
     run_install_stages();
+    // A played input script that ran out stopped the run (and rolled back a copy under way).
+    if (screen_ui_script_ended()) return INPUT_SCRIPT_ENDED_STATUS;
     return 0;
 }
 

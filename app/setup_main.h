@@ -24,7 +24,8 @@ extern setup_stage_fn setup_stages[SETUP_STAGE_COUNT];
 
 // The process entry hands over its arguments with argument 0 in Windows form. Returns the
 // exit status: 0 after a normal run, a help request or a failed open of the database or the
-// settings file; 1 when the user lacks administrator rights.
+// settings file; 1 when the user lacks administrator rights; 6 when a played input script
+// ("/play=FILE") ran out while the installer still wanted input.
 int setup_main(int argument_count, char** argument_vector);
 // Shows "Run %s to install." with the file name after the last backslash of `program_path`.
 void show_usage(const char* program_path);

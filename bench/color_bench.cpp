@@ -16,11 +16,13 @@ std::vector<uint8_t> palette_of_kind(int kind) {
     std::mt19937 random(7);
     std::vector<uint8_t> palette(COLOR_PALETTE_BYTES);
     if (kind == 3) {
-        // The demo product's palette (greys, blues, warm accents, a 6 × 6 × 6 cube).
-        FILE* file = fopen(DEMO_PALETTE, "rb");
+        // The demo product's palette, quantised from its pictures: the palette of its colour
+        // table, widened from 6 bits to 8.
+        FILE* file = fopen(DEMO_COLOR_TABLE, "rb");
         size_t got = file ? fread(palette.data(), 1, palette.size(), file) : 0;
         if (file) fclose(file);
         if (got != palette.size()) palette.clear();
+        for (uint8_t& v : palette) v = v > COLOR_MAX_COMPONENT ? 0 : uint8_t(v << 2 | v >> 4);
         return palette;
     }
     for (int i = 0; i < 256; i++) {

@@ -4,44 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "db/file_db.h"
+#include "bench/bench_screen.h"
 #include "platform/display.h"
 #include "wm/wm.h"
 
 namespace {
-
-// A folder with a one-glyph bitmap font, enough for the window system to start.
-std::string font_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "screen-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) abort();
-    std::string font;
-    auto put = [&font](uint32_t v) {
-        for (int i = 0; i < 4; i++) font += char(v >> (8 * i));
-    };
-    put(1), put(8), put(1), put(0), put(0), put(8), put(0);
-    font += std::string(8, char(0xFF));
-    std::ofstream(pattern + "/font0.fon", std::ios::binary) << font;
-    return pattern;
-}
-
-void start_window_system(const std::string& folder, int32_t flags) {
-    if (fdb_init(nullptr, nullptr, folder.c_str()) == FDB_NONE) abort();
-    display_select(DISPLAY_HEADLESS, 0);
-    wm_set_title(("screen bench " + std::to_string(getpid())).c_str());
-    if (wm_init(video_modes[VIDEO_MODE_640X480].set_up, flags) != WM_OK) abort();
-}
-
-void stop_window_system(const std::string& folder) {
-    wm_exit();
-    fdb_close_all();
-    std::filesystem::remove_all(folder);
-}
 
 // Five windows overlapping each other in a cascade across most of the screen.
 void open_five_windows(bool one_transparent) {
@@ -55,15 +25,14 @@ void open_five_windows(bool one_transparent) {
 
 void wm_refresh_five_windows(benchmark::State& state) {
     bool buffered = state.range(0) != 0;
-    std::string folder = font_folder();
-    start_window_system(folder, WM_INIT_BACK_BUFFER);
+    std::string folder = bench_start_window_system(WM_INIT_BACK_BUFFER);
     wm_set_buffered(buffered ? 1 : 0);
     open_five_windows(buffered);
     Rect screen = video_screen_rect();
     for (auto _ : state) wm_refresh_screen(&screen);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(buffered ? "buffered, one transparent window" : "direct");
-    stop_window_system(folder);
+    bench_stop_window_system(folder);
 }
 BENCHMARK(wm_refresh_five_windows)->Arg(0)->Arg(1);
 

@@ -25,7 +25,7 @@ struct display_state {
     char title[256];
     int pointer_visible;
     // Pointer and lock state carried by every event.
-    int pointer_x, pointer_y, buttons, locks;
+    int pointer_x, pointer_y, buttons, locks, pointer_inside;
     display_event queue[QUEUE_SIZE];
     int queue_head;   // oldest event
     int queue_count;
@@ -33,7 +33,7 @@ struct display_state {
 };
 
 display_state g_display = {DISPLAY_AUTO, 0, nullptr, DISPLAY_AUTO, {}, false, 0, "", 1,
-                           0, 0, 0, 0, {}, 0, 0, 0};
+                           0, 0, 0, 0, 1, {}, 0, 0, 0};
 
 void set_grey_ramp(uint8_t* palette) {
     for (int i = 0; i < 256; i++) memset(palette + 3 * i, i >> 2, 3);
@@ -46,6 +46,14 @@ void clear_dirty(display_frame* frame) {
 }
 
 int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// Notes where the pointer is; positions outside the frame (a border of a scaled window) are
+// kept at its edge and count as not over it.
+void place_pointer(int x, int y, int width, int height) {
+    g_display.pointer_inside = x >= 0 && y >= 0 && x < width && y < height ? 1 : 0;
+    g_display.pointer_x = clamp(x, 0, width - 1);
+    g_display.pointer_y = clamp(y, 0, height - 1);
+}
 
 } // namespace
 
@@ -211,6 +219,8 @@ int display_next_event(display_event* out) {
 
 int display_is_active() { return g_display.open ? g_display.active : 0; }
 
+int display_lock_state() { return g_display.locks; }
+
 // ---- For the implementations ----------------------------------------------------------------
 
 display_frame* display_current_frame() { return g_display.open ? &g_display.frame : nullptr; }
@@ -226,13 +236,14 @@ void display_queue_event(display_event* event) {
     int height = g_display.open ? g_display.frame.height : 1;
     switch (event->type) {
     case DISPLAY_EVENT_POINTER_MOVE:
+        place_pointer(event->x, event->y, width, height);
+        break;
     case DISPLAY_EVENT_POINTER_FRAME:
-        g_display.pointer_x = clamp(event->x, 0, width - 1);
-        g_display.pointer_y = clamp(event->y, 0, height - 1);
+        place_pointer(event->x, event->y, width, height);
+        if (!event->down) g_display.pointer_inside = 0;
         break;
     case DISPLAY_EVENT_POINTER_BUTTON:
-        g_display.pointer_x = clamp(event->x, 0, width - 1);
-        g_display.pointer_y = clamp(event->y, 0, height - 1);
+        place_pointer(event->x, event->y, width, height);
         if (event->down)
             g_display.buttons |= event->code;
         else
@@ -250,6 +261,7 @@ void display_queue_event(display_event* event) {
     event->y = g_display.pointer_y;
     event->buttons = g_display.buttons;
     event->locks = g_display.locks;
+    event->inside = g_display.pointer_inside;
     if (g_display.queue_count == QUEUE_SIZE) return;
     g_display.queue[(g_display.queue_head + g_display.queue_count) % QUEUE_SIZE] = *event;
     g_display.queue_count++;
@@ -267,6 +279,8 @@ void display_report(int type, int code, int down, int x, int y, uint32_t time) {
 }
 
 // ---- Headless controls ----------------------------------------------------------------------
+
+int display_headless_platform_pointer() { return g_display.pointer_visible; }
 
 const uint8_t* display_headless_frame() { return g_display.open ? g_display.frame.pixels : nullptr; }
 

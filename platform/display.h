@@ -122,6 +122,8 @@ struct display_event {
     int32_t x, y;      // pointer position
     int32_t buttons;   // DISPLAY_BUTTON_* bits held
     int32_t locks;     // DISPLAY_LOCK_* bits on
+    int32_t inside;    // 1 while the platform pointer is over the frame (not over a border
+                       // of the window or outside it)
 };
 
 // Collects what the platform reported since the last call into the event queue (at most 64
@@ -132,3 +134,5 @@ void display_pump();
 int display_next_event(display_event* out);
 // 1 while the program is the foreground application (set by the platform; 1 after open).
 int display_is_active();
+// The lock keys on as the platform last reported them (DISPLAY_LOCK_* bits).
+int display_lock_state();

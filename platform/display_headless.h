@@ -16,3 +16,5 @@ void display_headless_set_time(uint32_t milliseconds);
 // flag, a pointer event the pointer state and a KEY event the lock state (its `locks`) that
 // later events carry. A time of 0 is replaced by the virtual clock.
 void display_headless_push(const display_event* event);
+// Whether the platform pointer would be shown over the frame now (display_set_platform_pointer).
+int display_headless_platform_pointer();

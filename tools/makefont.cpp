@@ -1,7 +1,8 @@
-// makefont: renders a TrueType or OpenType font with FreeType into a bitmap font file
-// ("font%d.fon") for a product: 256 glyphs, characters 32 to 255 as Windows-1252, 0 to 31 as
-// the PC's symbol and arrow glyphs. Glyphs are first rendered into coverage pictures, then
-// written by the writer of the chosen file format (the bitmap format, one bit per pixel).
+// makefont: renders a TrueType or OpenType font with FreeType into a font file for a product:
+// a bitmap font ("font%d.fon", one bit per pixel) or, with --aaf, an anti-aliased font
+// ("font%d.aaf", coverage levels 0 to 7). 256 glyphs, characters 32 to 255 as Windows-1252,
+// 0 to 31 as the PC's symbol and arrow glyphs. Glyphs are first rendered into coverage
+// pictures, then written by the writer of the chosen file format.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -18,9 +19,14 @@ namespace {
 
 const char USAGE[] =
     "usage: makefont OUT.fon FONT.ttf --size PIXELS\n"
-    "Renders FONT.ttf (TrueType or OpenType) at PIXELS pixels per em (4 to 200) into a bitmap\n"
-    "font file: characters 32 to 255 as Windows-1252, 0 to 31 as the PC's symbols (24 and 25\n"
-    "the up and down arrows), monochrome with hinting for crisp pixels.\n";
+    "       makefont OUT.aaf FONT.ttf --size PIXELS --aaf\n"
+    "Renders FONT.ttf (TrueType or OpenType) at PIXELS pixels per em (4 to 200) into a font\n"
+    "file: characters 32 to 255 as Windows-1252, 0 to 31 as the PC's symbols (24 and 25 the\n"
+    "up and down arrows). Without --aaf a bitmap font, monochrome with hinting for crisp\n"
+    "pixels; with --aaf an anti-aliased font (font0.aaf to font15.aaf, the installer's fonts\n"
+    "100 to 115) whose pixels are FreeType's grey levels as coverage 0 to 7, blended over the\n"
+    "background when drawn. Height, spacing, space width and line spacing come from the\n"
+    "font's metrics.\n";
 
 constexpr int32_t GLYPH_COUNT = 256;
 constexpr int32_t MIN_SIZE = 4;
@@ -53,9 +59,8 @@ const uint32_t CODE_POINTS[GLYPH_COUNT] = {
 constexpr int32_t ARROW_UP = 24;
 constexpr int32_t ARROW_DOWN = 25;
 
-// Output formats. Only the bitmap format exists so far; an anti-aliased one renders with
-// coverage levels instead of bits and needs a writer of its own.
-enum class font_format { bitmap };
+// Output formats: one bit per pixel, or coverage levels rendered with anti-aliasing.
+enum class font_format { bitmap, anti_aliased };
 
 struct options {
     std::string output;
@@ -71,15 +76,11 @@ struct glyph_image {
 };
 
 struct rendered_font {
-    int32_t height = 0;  // line height
-    int32_t gap = 0;     // added after every glyph
+    int32_t height = 0;        // line height: ascent and descent
+    int32_t gap = 0;           // added after every glyph
+    int32_t line_spacing = 0;  // the font's line gap, added below the line
     std::vector<glyph_image> glyphs;
 };
-
-int fail(const std::string& message) {
-    fprintf(stderr, "makefont: %s\n", message.c_str());
-    return 1;
-}
 
 bool parse(int argc, char** argv, options* out, std::string* error) {
     std::vector<std::string> positional;
@@ -98,6 +99,8 @@ bool parse(int argc, char** argv, options* out, std::string* error) {
                 return false;
             }
             out->size = int32_t(size);
+        } else if (a == "--aaf") {
+            out->format = font_format::anti_aliased;
         } else if (a.rfind("--", 0) == 0) {
             *error = "unknown option " + a;
             return false;
@@ -150,6 +153,12 @@ bool render(const options& o, rendered_font* out, std::string* error) {
     int32_t ascent = int32_t((face->size->metrics.ascender + 63) >> 6);
     int32_t descent = int32_t((-face->size->metrics.descender + 63) >> 6);
     out->height = ascent + descent;
+    int32_t line = int32_t((face->size->metrics.height + 32) >> 6);
+    out->line_spacing = line > out->height ? line - out->height : 0;
+    bool mono = o.format == font_format::bitmap;
+    FT_Int32 load = mono ? FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME
+                         : FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT;
+    FT_Pixel_Mode mode = mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY;
     // Cells are the glyphs' advances; the gap is the room every inked glyph leaves on its
     // right, so that it is spent between glyphs rather than inside each cell.
     struct placed {
@@ -164,7 +173,7 @@ bool render(const options& o, rendered_font* out, std::string* error) {
         FT_UInt index = CODE_POINTS[c] ? FT_Get_Char_Index(face, CODE_POINTS[c]) : 0;
         p.present = index != 0;
         if (!p.present) continue;
-        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
+        if (FT_Load_Glyph(face, index, load)) {
             p.present = false;
             continue;
         }
@@ -175,7 +184,7 @@ bool render(const options& o, rendered_font* out, std::string* error) {
         p.width = int32_t(slot->bitmap.width);
         p.rows = int32_t(slot->bitmap.rows);
         p.pitch = slot->bitmap.pitch < 0 ? -slot->bitmap.pitch : slot->bitmap.pitch;
-        if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) p.width = p.rows = 0;
+        if (slot->bitmap.pixel_mode != mode) p.width = p.rows = 0;
         p.bits.assign(slot->bitmap.buffer, slot->bitmap.buffer + size_t(p.pitch * p.rows));
         if (p.width > 0 && c >= 32) {
             int32_t right = p.advance - (p.left > 0 ? p.left : 0) - p.width;
@@ -205,9 +214,11 @@ bool render(const options& o, rendered_font* out, std::string* error) {
         for (int32_t y = 0; y < p.rows; y++) {
             int32_t row = ascent - p.top + y;
             if (row < 0 || row >= out->height) continue;
-            for (int32_t x = 0; x < p.width && x0 + x < g.width; x++)
-                if (p.bits[size_t(y * p.pitch + x / 8)] & (0x80 >> (x % 8)))
-                    g.coverage[size_t(row * g.width + x0 + x)] = 255;
+            for (int32_t x = 0; x < p.width && x0 + x < g.width; x++) {
+                const uint8_t* at = &p.bits[size_t(y * p.pitch)];
+                g.coverage[size_t(row * g.width + x0 + x)] =
+                    mono ? (at[x / 8] & (0x80 >> (x % 8)) ? 255 : 0) : at[x];
+            }
         }
     }
     FT_Done_Face(face);
@@ -245,29 +256,55 @@ std::vector<uint8_t> bitmap_font_file(const rendered_font& font) {
     return out;
 }
 
+void put_be(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; i--) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A coverage of 0 to 255 as a level 0 (nothing) to 7 (the ink itself), rounded.
+uint8_t coverage_level(uint8_t coverage) { return uint8_t((coverage * 7 + 127) / 255); }
+
+// The anti-aliased font file, big-endian: "AAFF", height, spacing, space width and line
+// spacing, then per glyph its width, its rows (from its first inked row down to the bottom
+// of the character box, where the reader stands every glyph) and their offset, then the
+// levels.
+std::vector<uint8_t> aaf_font_file(const rendered_font& font) {
+    std::vector<uint8_t> out = {'A', 'A', 'F', 'F'}, block;
+    put_be(out, uint32_t(font.height), 2);
+    put_be(out, uint32_t(font.gap), 2);
+    put_be(out, uint32_t(font.glyphs[' '].width), 2);
+    put_be(out, uint32_t(font.line_spacing), 2);
+    for (const glyph_image& g : font.glyphs) {
+        int32_t first = font.height;
+        for (int32_t i = 0; i < g.width * font.height && first == font.height; i++)
+            if (coverage_level(g.coverage[size_t(i)])) first = i / g.width;
+        put_be(out, uint32_t(g.width), 2);
+        put_be(out, uint32_t(font.height - first), 2);
+        put_be(out, uint32_t(block.size()), 4);
+        for (int32_t i = first * g.width; i < g.width * font.height; i++)
+            block.push_back(coverage_level(g.coverage[size_t(i)]));
+    }
+    out.insert(out.end(), block.begin(), block.end());
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
-            fputs(USAGE, stdout);
-            return 0;
-        }
-    }
+    if (tool_help_asked(argc, argv, USAGE)) return 0;
     options o;
     std::string error;
-    if (!parse(argc, argv, &o, &error)) {
-        fprintf(stderr, "makefont: %s\n%s", error.c_str(), USAGE);
-        return 2;
-    }
+    if (!parse(argc, argv, &o, &error)) return tool_usage_error("makefont", error, USAGE);
     rendered_font font;
-    if (!render(o, &font, &error)) return fail(error);
+    if (!render(o, &font, &error)) return tool_fail("makefont", error);
     std::vector<uint8_t> bytes;
     switch (o.format) {
     case font_format::bitmap:
         bytes = bitmap_font_file(font);
         break;
+    case font_format::anti_aliased:
+        bytes = aaf_font_file(font);
+        break;
     }
-    if (!tool_write_file(o.output, bytes, &error)) return fail(error);
+    if (!tool_write_file(o.output, bytes, &error)) return tool_fail("makefont", error);
     return 0;
 }

@@ -1,15 +1,17 @@
-// makepal: makes a colour-table file ("color.pal") for a product from a palette, the 256
-// colours of a palette PNG or 768 raw bytes. The inverse, intensity, add and multiply tables
-// are computed by the colour model itself, so the installer reads exactly what it would build.
-#include <png.h>
-
+// makepal: makes a colour-table file ("color.pal") for a product from a palette: the 256
+// colours of a palette PNG, 768 raw bytes, or one palette quantised from all of a product's
+// pictures together. The inverse, intensity, add and multiply tables are computed by the
+// colour model itself, so the installer reads exactly what it would build.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "db/color.h"
+#include "tools/png_image.h"
+#include "tools/quantise.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -17,16 +19,27 @@ namespace {
 const char USAGE[] =
     "usage: makepal OUT.pal SOURCE.png\n"
     "       makepal OUT.pal --raw FILE\n"
+    "       makepal OUT.pal --from-images IMAGE.png... [--keep RRGGBB]... [--shade PERCENT]\n"
     "SOURCE.png must be a palette (indexed-colour) PNG; FILE holds 768 bytes: 256 red, green,\n"
-    "blue triples of 8 bits each. Indices a PNG's palette does not reach are marked unusable.\n";
+    "blue triples of 8 bits each. Indices a PNG's palette does not reach are marked unusable.\n"
+    "\n"
+    "--from-images makes one palette for all of a product's pictures: libimagequant picks 255\n"
+    "colours from the opaque pixels (alpha at least half) of all of them together. Index 0 is\n"
+    "black and stays the transparent value of the pictures (makepcx never gives it to an\n"
+    "opaque pixel); a near-black (4, 4, 4) is always kept so that black text shadows and black\n"
+    "fills are opaque. --keep adds a colour that must be there exactly (hexadecimal red, green,\n"
+    "blue, as FFFF5C), such as the settings' text colours. --shade gives colours to the\n"
+    "pictures darkened to PERCENT brightness too, for translucent panels that shade a\n"
+    "background (the settings' \"Translucency\"). Then convert every picture with\n"
+    "makepcx --palette OUT.pal: the backgrounds bring this palette back when they are shown,\n"
+    "and the cursor and progress bar pictures are drawn with their pixel values as they are.\n";
+
+// The darkest opaque colour, kept in every palette made from pictures: the colour model then
+// matches black to it rather than to the transparent index 0.
+const rgb_colour NEAR_BLACK = {4, 4, 4};
 
 // Written for an index that no colour may match.
 constexpr uint8_t UNUSABLE = COLOR_MAX_COMPONENT + 1;
-
-int fail(const std::string& message) {
-    fprintf(stderr, "makepal: %s\n", message.c_str());
-    return 1;
-}
 
 bool read_raw(const std::string& path, uint8_t* palette, std::string* error) {
     std::vector<uint8_t> bytes;
@@ -39,47 +52,53 @@ bool read_raw(const std::string& path, uint8_t* palette, std::string* error) {
     return true;
 }
 
-// The palette of an indexed-colour PNG; entries past its end are marked in `skip`.
-bool read_png(const std::string& path, uint8_t* palette, uint8_t* skip, std::string* error) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = "cannot read " + path;
+bool parse_colour(const std::string& text, rgb_colour* colour) {
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    unsigned long value = strtoul(text.c_str(), nullptr, 16);
+    *colour = {uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    return true;
+}
+
+// One palette quantised from every picture named after --from-images, with the --keep colours.
+bool read_images(const std::vector<std::string>& args, uint8_t* palette, uint8_t* skip, std::string* error) {
+    std::vector<rgba_image> images;
+    std::vector<rgb_colour> fixed = {NEAR_BLACK};
+    int32_t shade = 0;
+    for (size_t i = 2; i < args.size(); i++) {
+        if (args[i] == "--shade") {
+            char* end = nullptr;
+            long percent = i + 1 < args.size() ? strtol(args[i + 1].c_str(), &end, 10) : 0;
+            if (i + 1 >= args.size() || *end || percent < 1 || percent > 99) {
+                *error = "--shade needs a brightness in per cent, 1 to 99";
+                return false;
+            }
+            shade = int32_t(percent);
+            i++;
+        } else if (args[i] == "--keep") {
+            rgb_colour colour;
+            if (i + 1 >= args.size() || !parse_colour(args[i + 1], &colour)) {
+                *error = "--keep needs a colour as six hexadecimal digits (RRGGBB)";
+                return false;
+            }
+            fixed.push_back(colour);
+            i++;
+        } else if (args[i].rfind("--", 0) == 0) {
+            *error = "unknown option " + args[i];
+            return false;
+        } else {
+            images.emplace_back();
+            if (!png_read_rgba(args[i], &images.back(), error)) return false;
+        }
+    }
+    if (images.empty()) {
+        *error = "--from-images needs at least one PNG picture";
         return false;
     }
-    uint8_t signature[8];
-    if (fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        fclose(file);
-        *error = path + " is not a PNG file";
-        return false;
-    }
-    rewind(file);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
-        *error = path + " is damaged";
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-        !png_get_PLTE(png, info, &colours, &count) || count <= 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
-        *error = path + " has no palette (save it as an indexed-colour PNG)";
-        return false;
-    }
-    for (int i = 0; i < 256; i++) {
-        skip[i] = i >= count;
-        palette[i * 3] = i < count ? colours[i].red : 0;
-        palette[i * 3 + 1] = i < count ? colours[i].green : 0;
-        palette[i * 3 + 2] = i < count ? colours[i].blue : 0;
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(file);
+    std::vector<const rgba_image*> all;
+    for (const rgba_image& image : images) all.push_back(&image);
+    int32_t used = 0;
+    if (!quant_palette(all, fixed, shade, palette, &used, error)) return false;
+    for (int i = 0; i < 256; i++) skip[i] = i > used;
     return true;
 }
 
@@ -99,24 +118,21 @@ bool write_table(const std::string& path, const uint8_t* skip, std::string* erro
 } // namespace
 
 int main(int argc, char** argv) {
+    if (tool_help_asked(argc, argv, USAGE)) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& a : args) {
-        if (a == "-h" || a == "--help") {
-            fputs(USAGE, stdout);
-            return 0;
-        }
-    }
     bool raw = args.size() == 3 && args[1] == "--raw";
-    if (!(args.size() == 2 && args[1].rfind("--", 0) != 0) && !raw) {
+    bool images = args.size() >= 2 && args[1] == "--from-images";
+    if (!(args.size() == 2 && args[1].rfind("--", 0) != 0) && !raw && !images) {
         fputs(USAGE, stderr);
         return 2;
     }
     uint8_t palette[COLOR_PALETTE_BYTES];
     uint8_t skip[256] = {};
     std::string error;
-    if (raw ? !read_raw(args[2], palette, &error) : !read_png(args[1], palette, skip, &error))
-        return fail(error);
-    if (colortable_from_palette(palette, skip) != 0) return fail("out of memory");
-    if (!write_table(args[0], skip, &error)) return fail(error);
+    bool ok = images ? read_images(args, palette, skip, &error)
+                     : raw ? read_raw(args[2], palette, &error) : png_read_palette(args[1], palette, skip, &error);
+    if (!ok) return tool_fail("makepal", error);
+    if (colortable_from_palette(palette, skip) != 0) return tool_fail("makepal", "out of memory");
+    if (!write_table(args[0], skip, &error)) return tool_fail("makepal", error);
     return 0;
 }

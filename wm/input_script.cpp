@@ -322,6 +322,8 @@ int emit_click(event_list* list, uint8_t button, const script_command& command) 
     if (emit(list, INPUT_MOVE, command) < 0) return -1;
     last(list).x = command.x;
     last(list).y = command.y;
+    if (emit(list, INPUT_WAIT, command) < 0) return -1;
+    last(list).milliseconds = SCRIPT_SETTLE_MS;
     if (emit_button(list, INPUT_BUTTON_DOWN, button, command) < 0 ||
         emit(list, INPUT_WAIT, command) < 0)
         return -1;
@@ -474,12 +476,18 @@ int script_parse(const char* name, const char* text, size_t length, input_script
 }
 
 int script_load(const char* path, input_script* script, char* error, size_t error_size) {
+    return script_load_as(path, path, script, error, error_size);
+}
+
+int script_load_as(const char* path, const char* shown_name, input_script* script, char* error,
+                   size_t error_size) {
     if (!script) return -1;
+    if (!shown_name) shown_name = path;
     memset(script, 0, sizeof *script);
     FILE* file = path ? host_fopen(path, "rb") : nullptr;
     if (!file) {
         if (error && error_size)
-            snprintf(error, error_size, "%s: cannot open the script (%s)", path ? path : "(none)",
+            snprintf(error, error_size, "%s: cannot open the script (%s)", shown_name ? shown_name : "(none)",
                      host_last_error_text());
         return -1;
     }
@@ -506,9 +514,9 @@ int script_load(const char* path, input_script* script, char* error, size_t erro
     fclose(file);
     int result = -1;
     if (failed) {
-        if (error && error_size) snprintf(error, error_size, "%s: cannot read the script", path);
+        if (error && error_size) snprintf(error, error_size, "%s: cannot read the script", shown_name);
     } else {
-        result = script_parse(path, text, length, script, error, error_size);
+        result = script_parse(shown_name, text, length, script, error, error_size);
     }
     heap_free(text);
     return result;

@@ -11,7 +11,7 @@
 //   down NAME, up NAME press or release only (prefix keys go down first and up last)
 //   type TEXT          the rest of the line, key by key on the US layout, Shift where needed
 //   move X Y           the pointer's hot spot to (X, Y)
-//   click X Y          move, left button down, 100 ms, up; rclick the same with the right one
+//   click X Y          move, 20 ms, left button down, 100 ms, up; rclick the same, right button
 //   press, release     the left button where the pointer is; rpress, rrelease the right one
 //   dump FILE          the screen to FILE, a ".bmp" or a ".png"
 // A key NAME is a character typed on the US layout ("a", "7", "/", "!" with an implied Shift;
@@ -37,8 +37,10 @@ constexpr uint8_t INPUT_DUMP = 7;         // file
 constexpr uint8_t INPUT_BUTTON_LEFT = 0;
 constexpr uint8_t INPUT_BUTTON_RIGHT = 1;
 
-// A click holds the button down this long.
+// A click holds the button down this long, after letting the pointer rest this long where it
+// moved (the buttons see it arrive before the press, as with a person's hand).
 constexpr uint32_t SCRIPT_CLICK_MS = 100;
+constexpr uint32_t SCRIPT_SETTLE_MS = 20;
 // Lines longer than this (without the line end) are refused.
 constexpr size_t SCRIPT_LINE_MAX = 1023;
 // Coordinates and waits are refused above these.
@@ -101,6 +103,9 @@ int script_parse(const char* name, const char* text, size_t length, input_script
                  char* error, size_t error_size);
 // The same for a file (a Windows-form path through the host layer); errors name the path.
 int script_load(const char* path, input_script* script, char* error, size_t error_size);
+// The same, naming the file `shown_name` in errors (as the user wrote it).
+int script_load_as(const char* path, const char* shown_name, input_script* script, char* error,
+                   size_t error_size);
 void script_free(input_script* script);
 
 // The key number a key NAME stands for (without prefixes), or -1. `shift` (may be null) is

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/host_fault.h"
+#include "wm/input_record.h"
 #include "wm/video.h"
 #include "wm/wm.h"
 
@@ -39,7 +40,33 @@ bool same_text(const char* a, const char* b) {
     return *a == *b;
 }
 
+// The value of "/NAME=value" (or "-NAME=value", NAME in any letter case), or null.
+const char* option_value(const char* option, const char* name) {
+    if (!option || (option[0] != '-' && option[0] != '/')) return nullptr;
+    size_t length = strlen(name);
+    char head[16];
+    if (length >= sizeof head || strlen(option) < length + 2 || option[1 + length] != '=') return nullptr;
+    memcpy(head, option + 1, length);
+    head[length] = 0;
+    return same_text(head, name) ? option + 2 + length : nullptr;
+}
+
 } // namespace
+
+int shell_select_recorded_input(int argument_count, char** argument_vector, char* error,
+                                size_t error_size) {
+    const char* play = nullptr;
+    const char* record = nullptr;
+    for (int i = 1; i < argument_count; i++) {
+        if (const char* value = option_value(argument_vector[i], "play")) play = value;
+        if (const char* value = option_value(argument_vector[i], "record")) record = value;
+    }
+    if (!play && !record) {
+        input_record_clear();
+        return 0;
+    }
+    return input_record_configure(play, record, error, error_size);
+}
 
 int shell_select_display(int argument_count, char** argument_vector) {
     int kind = DISPLAY_AUTO;
@@ -86,6 +113,13 @@ int shell_entry(int argument_count, char** argument_vector, shell_main_fn main_r
     display_set_platform_pointer(0);
     if (shell_select_display(argument_count, argument_vector) != 0) {
         fprintf(stderr, "Unknown display: use /video=sdl or /video=headless.\n");
+        shell_release_startup_lock();
+        return 1;
+    }
+    // A script is checked before anything runs: a line it does not understand stops here.
+    char error[320];
+    if (shell_select_recorded_input(argument_count, argument_vector, error, sizeof error) != 0) {
+        fprintf(stderr, "%s\n", error);
         shell_release_startup_lock();
         return 1;
     }

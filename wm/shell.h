@@ -4,6 +4,7 @@
 // shell_entry; the input loop calls shell_pump_messages once per pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/display.h"
@@ -16,7 +17,9 @@ typedef int (*shell_main_fn)(int argument_count, char** argument_vector);
 constexpr int SHELL_REFUSED = -1;
 
 // The program entry: takes the start-up lock "TYV95MUTEX", hides the platform pointer, reads
-// the display options ("/video=sdl", "/video=headless", "/window"), checks the platform
+// the display options ("/video=sdl", "/video=headless", "/window") and the recorded-input
+// options ("/play=FILE", "/record=FILE"; a script with a mistake is reported with its file
+// name and line and the entry returns 1), checks the platform
 // version, arranges for wm_exit on abnormal termination, sets the active flag and calls
 // `main_routine`. Returns its result, SHELL_REFUSED, or 1 after a one-line message on
 // standard error for a /video= choice that names no display.
@@ -25,6 +28,10 @@ int shell_entry(int argument_count, char** argument_vector, shell_main_fn main_r
 // Reads the display options from the arguments and hands them to the display service
 // (display_select). 0, or -1 for an unknown "/video=" value.
 int shell_select_display(int argument_count, char** argument_vector);
+// Reads "/play=FILE" and "/record=FILE" and hands them to the input layer
+// (input_record_configure), which checks the script. 0, or -1 with the reason in `error`.
+int shell_select_recorded_input(int argument_count, char** argument_vector, char* error,
+                                size_t error_size);
 // Brings the chosen display up ahead of the window system, so that a machine without one can
 // be told so before anything else; 0 or -1.
 int shell_start_display();

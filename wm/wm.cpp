@@ -13,6 +13,7 @@
 #include "db/memory.h"
 #include "platform/display.h"
 #include "platform/host.h"
+#include "wm/input_internal.h"
 #include "wm/shell.h"
 #include "wm/wm_internal.h"
 
@@ -63,7 +64,10 @@ Window* wm_lookup(int id) {
 
 int wm_pointer_rect(Rect* out) { return g_wm.hooks.pointer_rect ? g_wm.hooks.pointer_rect(out) : 0; }
 
-void wm_set_hooks(const wm_hooks* hooks) { g_wm.hooks = hooks ? *hooks : wm_hooks{}; }
+void wm_set_hooks(const wm_hooks* hooks) {
+    g_wm.hooks = hooks ? *hooks : *input_wm_hooks();
+    g_wm.hooks_chosen = true;
+}
 
 void wm_fill_background_row() {
     if (g_wm.background_row) memset(g_wm.background_row, g_wm.background, size_t(video_screen_width()));
@@ -74,6 +78,7 @@ int wm_init(video_setup_fn set_up, int32_t flags) {
     if (g_wm.title_in_use) return WM_ERR_RUNNING;
     if (!g_wm.title_lock_tried) return WM_ERR_NO_TITLE;
     if (g_wm.initialised) return WM_ERR_TWICE;
+    if (!g_wm.hooks_chosen) wm_set_hooks(nullptr);
     for (int& entry : g_wm.id_map) entry = -1;
     if (fdb_count() == 0 && fdb_init(nullptr, nullptr, "") == FDB_NONE) return WM_ERR_FILES;
     if (bitmap_fonts_init() != 0) return WM_ERR_FONT;

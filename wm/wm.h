@@ -180,6 +180,9 @@ void wm_load_scheme(const char* name);
 // is missing, damaged or too large. wm_parse_pattern does the same on bytes in memory.
 uint8_t* wm_load_pattern(const char* name);
 uint8_t* wm_parse_pattern(const uint8_t* data, int32_t size);
+// The background pattern loaded by wm_load_scheme (16-bit width, 16-bit height, pixels), or
+// null.
+const uint8_t* wm_pattern();
 // The scheme colour's 15-bit value (number 1 to 6), or 0.
 uint32_t wm_scheme_colour(int number);
 // The palette index of a colour code: scheme codes are matched through the colour model,

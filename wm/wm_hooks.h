@@ -1,7 +1,9 @@
 // The points where the pointer, buttons, menu bars and input plug into the window manager.
-// Until those modules install their routines, the pointer counts as hidden, windows have no
-// buttons or menu bars to paint or free, and input start-up does nothing. wm_set_hooks may be
-// called before wm_init; null members keep those defaults.
+// Unless wm_set_hooks is called, wm_init uses the standard ones: the event loop (wm/input.h),
+// the drawn pointer (wm/mouse.h) and the buttons (wm/button.h); no menu bars are built.
+// wm_set_hooks may be called before wm_init; null restores the standard hooks, and a null
+// member of a table leaves that part out (the pointer counts as hidden, windows have no
+// buttons or menu bars to paint or free, input start-up does nothing).
 #pragma once
 
 #include <cstdint>

@@ -29,6 +29,7 @@ struct wm_state {
     int title_lock;                  // its host lock handle
     uint32_t random;                 // state of the pattern-phase generator
     wm_hooks hooks;
+    bool hooks_chosen;               // wm_set_hooks was called (else the standard hooks)
 };
 
 extern wm_state g_wm;

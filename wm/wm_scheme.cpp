@@ -94,6 +94,8 @@ bool parse_scheme_line(const char* line, uint32_t* out) {
 
 void wm_default_scheme() { memcpy(g_wm.scheme, DEFAULT_SCHEME, sizeof g_wm.scheme); }
 
+const uint8_t* wm_pattern() { return g_wm.initialised ? g_wm.pattern : nullptr; }
+
 uint32_t wm_scheme_colour(int number) {
     return number >= 1 && number <= WM_SCHEME_COUNT ? g_wm.scheme[number - 1] : 0;
 }

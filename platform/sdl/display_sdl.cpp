@@ -252,6 +252,8 @@ int sdl_open(const display_frame* frame) {
     }
     SDL_SetWindowGrab(g_sdl.window, SDL_FALSE);
     SDL_DisableScreenSaver();
+    // The lock keys as they stand when the program starts.
+    display_set_locks(lock_bits(Uint16(SDL_GetModState())));
     return 0;
 }
 

@@ -210,3 +210,15 @@ TEST_F(Stages, ACompletionScreenWithoutWindowRunsNothingAfterwards) {
 }
 
 } // namespace
+
+TEST(SetupMain, AnInputScriptWithAMistakeStopsTheRunBeforeAnything) {
+    TempDir dir;
+    make_medium(dir, "[Install]\nInstallTypes=One\n");
+    dir.write("play.txt", "wait 10\nkey Shift+Nothing\n");
+    ProgramResult result = run_setup(dir, "/video=headless /play=play.txt");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.rfind("play.txt line 2: ", 0), 0u) << result.output;
+    result = run_setup(dir, "/video=headless /play=missing.txt");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.rfind("missing.txt: cannot open the script", 0), 0u) << result.output;
+}

@@ -169,7 +169,7 @@ TEST_F(ColourTools, MakefontRefusesBadInput) {
     EXPECT_EQ(run("makefont", at("f.fon") + " " + DEMO_TEXT_FONT).status, 2);
     EXPECT_EQ(run("makefont", at("f.fon") + " " + DEMO_TEXT_FONT + " --size 0").status, 2);
     EXPECT_EQ(run("makefont", at("f.fon") + " " + DEMO_TEXT_FONT + " --size 12px").status, 2);
-    EXPECT_EQ(run("makefont", at("f.fon") + " " + DEMO_TEXT_FONT + " --size 12 --aaf").status, 2);
+    EXPECT_EQ(run("makefont", at("f.fon") + " " + DEMO_TEXT_FONT + " --size 12 --bold").status, 2);
     folder_.write("not-a-font.ttf", std::string("hello"));
     expect_clear_failure("makefont", at("f.fon") + " " + at("not-a-font.ttf") + " --size 12", "cannot read");
     expect_clear_failure("makefont", folder_.path() + "/no/dir/f.fon " + DEMO_TEXT_FONT + " --size 12",

@@ -58,8 +58,8 @@ TEST(InputScript, EveryCommandExpandsIntoItsEvents) {
     EXPECT_EQ(expand("key Ctrl+Alt+Delete"), "v1D v38 vD3 ^D3 ^38 ^1D");
     EXPECT_EQ(expand("down Ctrl+Up\nup Ctrl+Up"), "v1D vC8 ^C8 ^1D");
     EXPECT_EQ(expand("move 10 20"), "m10,20");
-    EXPECT_EQ(expand("click 320 240"), "m320,240 b0 w100 B0");
-    EXPECT_EQ(expand("rclick 5 6"), "m5,6 b1 w100 B1");
+    EXPECT_EQ(expand("click 320 240"), "m320,240 w20 b0 w100 B0");
+    EXPECT_EQ(expand("rclick 5 6"), "m5,6 w20 b1 w100 B1");
     EXPECT_EQ(expand("press\nrelease\nrpress\nrrelease"), "b0 B0 b1 B1");
     EXPECT_EQ(expand("dump shots/first.png"), "d:shots/first.png");
     EXPECT_EQ(expand("dump  Screen 1.BMP  "), "d:Screen 1.BMP");
@@ -146,8 +146,8 @@ TEST(InputScript, LoadsAFileAndNamesItInMistakes) {
     input_script script;
     char error[256];
     ASSERT_EQ(script_load(path, &script, error, sizeof error), 0) << error;
-    EXPECT_EQ(events_of(script), "m1,2 m3,4 b0 w100 B0");
-    EXPECT_EQ(script.events[4].line, 2);
+    EXPECT_EQ(events_of(script), "m1,2 m3,4 w20 b0 w100 B0");
+    EXPECT_EQ(script.events[5].line, 2);
     script_free(&script);
 
     host_to_windows_path(dir.write("bad.txt", "wait 1\nwiat 2\n").c_str(), path, sizeof path);

@@ -20,7 +20,9 @@ int g_title_number = 0;
 
 } // namespace
 
-void write_test_font(const TempDir& dir) {
+void write_test_font(const TempDir& dir) { dir.write("font0.fon", test_font_bytes()); }
+
+std::string test_font_bytes() {
     const int count = 256, height = TEST_FONT_HEIGHT, width = 6;
     std::string file;
     put32(file, count);
@@ -36,7 +38,7 @@ void write_test_font(const TempDir& dir) {
         uint8_t row = uint8_t(0xFF << (8 - (c % 6 + 1)));
         for (int y = 0; y < height; y++) file += char(row);
     }
-    dir.write("font0.fon", file);
+    return file;
 }
 
 void ScreenTest::SetUp() {

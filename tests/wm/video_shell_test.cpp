@@ -13,6 +13,7 @@
 #include "tests/wm/screen_fixture.h"
 #include "wm/shell.h"
 #include "wm/video.h"
+#include "wm/wm_hooks.h"
 #include "wm/wm.h"
 
 namespace {
@@ -107,6 +108,9 @@ struct Shell : ScreenTest {
     static std::vector<int> activations;
     void SetUp() override {
         ScreenTest::SetUp();
+        // The shell alone: no event loop takes the handlers over.
+        static const wm_hooks NONE = {};
+        wm_set_hooks(&NONE);
         received.clear();
         activations.clear();
         shell_set_input_handler([](const display_event* event) { received.push_back(*event); });
@@ -117,6 +121,7 @@ struct Shell : ScreenTest {
         shell_set_activate_handler(nullptr);
         shell_set_active(1);
         ScreenTest::TearDown();
+        wm_set_hooks(nullptr);
     }
     static void push(int type, int down = 0) {
         display_event event = {};

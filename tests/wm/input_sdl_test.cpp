@@ -1,0 +1,242 @@
+// The event loop on the SDL display under SDL's dummy driver, with events pushed into SDL's
+// own queue (keys, pointer motion and buttons, focus, closing the window); a session recorded
+// there and played back on the headless display gives the same screen; and, where Xvfb and
+// xdotool are installed, the demo program in a real X window driven by real X input events.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/host.h"
+#include "tests/support/run_program.h"
+#include "tests/wm/programs/demo_scene.h"
+#include "tests/wm/screen_fixture.h"
+#include "tests/wm/screen_manifest.h"
+#include "wm/input.h"
+#include "wm/input_record.h"
+#include "wm/mouse.h"
+#include "wm/video.h"
+
+namespace {
+
+struct SdlInput : ScreenTest {
+    void SetUp() override {
+        ScreenTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        display_select(DISPLAY_SDL, DISPLAY_WINDOWED);
+        input_record_clear();
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        display_select(DISPLAY_HEADLESS, 0);
+    }
+    static void motion(int x, int y) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+    static void button(int x, int y, bool down) {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+    static void key(SDL_Scancode code, bool down) {
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = code;
+        SDL_PushEvent(&event);
+    }
+    static void window_event(Uint8 what) {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        SDL_PushEvent(&event);
+    }
+    // A few passes, as a screen's loop makes them; the codes that came out.
+    static std::vector<int> passes(int count = 3) {
+        std::vector<int> codes;
+        for (int i = 0; i < count; i++)
+            if (int code = input_get(); code != INPUT_NONE) codes.push_back(code);
+        return codes;
+    }
+    static std::string screen_hash() {
+        screen_frame frame;
+        frame.width = 640;
+        frame.height = 480;
+        frame.pixels.resize(640 * 480);
+        input_capture_screen(frame.pixels.data());
+        const uint8_t* palette = video_get_palette();
+        frame.palette.assign(palette, palette + 768);
+        return screen_frame_hash(frame);
+    }
+};
+
+std::vector<int> g_activations;
+void note_activation(int active) { g_activations.push_back(active); }
+void regain_focus() { SdlInput::window_event(SDL_WINDOWEVENT_FOCUS_GAINED); }
+
+} // namespace
+
+TEST_F(SdlInput, KeysPointerFocusAndCloseReachTheProgram) {
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK) << SDL_GetError();
+    ASSERT_EQ(demo_scene_build(), 0);
+    demo_point sound = demo_button_middle(DEMO_CHECK_ON);
+    motion(sound.x, sound.y);
+    passes();
+    button(sound.x, sound.y, true);
+    passes();
+    button(sound.x, sound.y, false);
+    EXPECT_EQ(passes(), std::vector<int>{DEMO_CHECK_ON});
+    key(SDL_SCANCODE_A, true);
+    key(SDL_SCANCODE_A, false);
+    EXPECT_EQ(passes(), std::vector<int>{'a'});
+    // Closing the window arrives as Escape.
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(passes(), std::vector<int>{INPUT_KEY_ESCAPE});
+    // In the background the loop waits for the focus to come back, telling the hooks.
+    g_activations.clear();
+    input_set_activate_hook(note_activation);
+    input_set_idle_hook(regain_focus);
+    window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    passes(1);
+    EXPECT_EQ(g_activations, (std::vector<int>{0, 1}));
+    input_set_idle_hook(nullptr);
+    input_set_activate_hook(nullptr);
+    key(SDL_SCANCODE_B, true);
+    key(SDL_SCANCODE_B, false);
+    EXPECT_EQ(passes(), std::vector<int>{'b'});
+}
+
+TEST_F(SdlInput, ASessionRecordedOnSdlPlaysBackHeadlessToTheSameScreen) {
+    std::string recording = dir_.file("session.txt");
+    char windows[HOST_PATH_MAX];
+    ASSERT_EQ(host_to_windows_path(recording.c_str(), windows, sizeof windows), 0);
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK) << SDL_GetError();
+    ASSERT_EQ(demo_scene_build(), 0);
+    ASSERT_EQ(input_record_start(windows), 0);
+    demo_point picture = demo_button_middle(DEMO_PICTURE_UP);
+    demo_point sound = demo_button_middle(DEMO_CHECK_ON);
+    demo_point hard = demo_button_middle(DEMO_HARD);
+    std::vector<int> live;
+    auto step = [&live]() {
+        SDL_Delay(2);
+        for (int code : passes()) live.push_back(code);
+    };
+    motion(picture.x, picture.y);
+    step();
+    for (demo_point p : {sound, hard}) {
+        motion(p.x, p.y);
+        step();
+        button(p.x, p.y, true);
+        step();
+        button(p.x, p.y, false);
+        step();
+    }
+    key(SDL_SCANCODE_X, true);
+    step();
+    key(SDL_SCANCODE_X, false);
+    motion(picture.x, picture.y);
+    step();
+    step();
+    std::string live_screen = screen_hash();
+    input_record_stop();
+    wm_exit();
+
+    display_select(DISPLAY_HEADLESS, 0);
+    std::string title = "replay " + std::to_string(getpid());
+    wm_set_title(title.c_str());
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK);
+    ASSERT_EQ(demo_scene_build(), 0);
+    char error[300];
+    ASSERT_EQ(input_play_file(windows, nullptr, error, sizeof error), 0) << error;
+    std::vector<int> replayed;
+    while (input_playing())
+        if (int code = input_get(); code != INPUT_NONE && !input_play_ended()) replayed.push_back(code);
+    input_play_stop();
+    for (int code : passes(5)) replayed.push_back(code);
+    EXPECT_EQ(screen_hash(), live_screen) << dir_.read("session.txt");
+    EXPECT_EQ(replayed, live) << dir_.read("session.txt");
+    EXPECT_NE(std::find(live.begin(), live.end(), DEMO_HARD), live.end());
+}
+
+TEST(RealWindow, XdotoolClicksAndTypesIntoTheDemo) {
+    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xvfb-run >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb, xvfb-run or xdotool is not installed";
+    TempDir dir;
+    write_test_font(dir);
+    // The Sound box's middle in frame coordinates; the window shows the frame at a whole scale.
+    // Keys go through the XTEST extension to the window under the pointer, as typed keys do.
+    std::string driver = R"(
+set -e
+"$DEMO" /video=sdl /window > out.txt 2> err.txt &
+demo=$!
+id=$(xdotool search --sync --onlyvisible --name "input demo" | head -n 1)
+eval $(xdotool getwindowgeometry --shell "$id")
+scale=$((WIDTH / 640))
+xdotool mousemove --window "$id" $((86 * scale + scale / 2)) $((145 * scale + scale / 2))
+sleep 0.3
+xdotool mousemove_relative 1 0
+sleep 0.3
+xdotool click 1
+sleep 0.3
+xdotool key a
+sleep 0.3
+xdotool key q
+wait $demo
+)";
+    dir.write("drive.sh", driver);
+    // The X and D-Bus client libraries keep caches they never free, so the leak checker of a
+    // sanitizer build is off for this one run (the headless runs keep it).
+    ProgramResult result = run_program("cd '" + dir.path.string() + "' && ASAN_OPTIONS=detect_leaks=0 DEMO='" +
+                                       std::string(SETUP_BIN_DIR) +
+                                       "/input_demo' SETUP_ROOT='" + dir.file("root") +
+                                       "' SDL_VIDEODRIVER=x11 timeout 60 xvfb-run -a -s '-screen 0 1400x1100x24' sh drive.sh");
+    EXPECT_EQ(result.status, 0) << result.output << dir.read("err.txt");
+    std::string out = dir.read("out.txt");
+    EXPECT_NE(out.find(std::to_string(DEMO_CHECK_ON) + " at"), std::string::npos) << out;
+    EXPECT_NE(out.find("97 at"), std::string::npos) << out;
+    EXPECT_NE(out.find("113 at"), std::string::npos) << out;
+}
+
+TEST_F(SdlInput, ARealKeyPressStopsThePlaybackAndRealInputTakesOver) {
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK) << SDL_GetError();
+    input_script script;
+    char error[100];
+    const char* text = "type ab\nwait 100000\ntype c";
+    ASSERT_EQ(script_parse("t", text, strlen(text), &script, error, sizeof error), 0);
+    input_play_start(&script, nullptr);
+    mouse_show();
+    EXPECT_EQ(passes(6), (std::vector<int>{'a', 'b'}));
+    // Real pointer motion is ignored while the script plays; a key press ends the playback.
+    motion(300, 200);
+    passes(2);
+    int32_t x, y;
+    mouse_position(&x, &y);
+    EXPECT_NE(x, 300);
+    key(SDL_SCANCODE_Z, true);
+    key(SDL_SCANCODE_Z, false);
+    EXPECT_EQ(passes(), std::vector<int>{});
+    EXPECT_EQ(input_playing(), 0);
+    EXPECT_EQ(input_play_ended(), 0);
+    key(SDL_SCANCODE_Y, true);
+    key(SDL_SCANCODE_Y, false);
+    motion(300, 200);
+    EXPECT_EQ(passes(), std::vector<int>{'y'});
+    mouse_position(&x, &y);
+    EXPECT_EQ(x, 300);
+}
