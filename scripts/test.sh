@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the normal build, then the build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while, then
-# the Windows programs (64-bit with their tests under Wine in a fresh prefix, 32-bit built).
+# the Windows programs (64-bit with their tests under Wine in a fresh prefix on a virtual X
+# screen: host layer, the demo installed and removed, recorded screens; 32-bit built).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
