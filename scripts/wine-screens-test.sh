@@ -53,7 +53,7 @@ while [ ! -s "$work/shot/$first.bmp" ]; do
     kill -0 "$program_pid" 2>/dev/null || fail "ui_blocks_demo.exe ended early: $(cat "$work/shot.out")"
     sleep 0.2
 done
-# The dump is written before the frame is presented; the present follows at once.
+# The frame reaches the screen a moment after the dump is written.
 sleep 1
 xwd -root -silent -out "$work/shot.xwd" || fail "xwd could not take the screenshot"
 status=0
