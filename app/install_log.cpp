@@ -112,8 +112,8 @@ int open_install_log(const char* product_title, const char* destination_folder) 
     time_t now = time(nullptr);
     char date[32] = "", clock[32] = "";
     if (const tm* local = localtime(&now)) {
-        strftime(date, sizeof date, "%D", local);
-        strftime(clock, sizeof clock, "%T", local);
+        strftime(date, sizeof date, "%m/%d/%y", local);
+        strftime(clock, sizeof clock, "%H:%M:%S", local);
     }
     fprintf(g_log,
             "%s\n%s%s\n\nInstallation Report\nPlease do not modify this file.\n\n"

@@ -67,8 +67,9 @@ int display_select_flags() { return g_display.selected_flags; }
 
 int display_start() {
     if (g_display.backend) return 0;
-    const display_backend* backend =
-        g_display.selected_kind == DISPLAY_HEADLESS ? &display_headless_backend : &display_sdl_backend;
+    const display_backend* backend = g_display.selected_kind == DISPLAY_HEADLESS
+                                         ? &display_headless_backend
+                                         : &display_screen_backend;
     if (backend->start() != 0) return -1;
     g_display.backend = backend;
     g_display.running_kind = g_display.selected_kind == DISPLAY_HEADLESS ? DISPLAY_HEADLESS : DISPLAY_SDL;
@@ -264,6 +265,17 @@ void display_queue_event(display_event* event) {
     if (g_display.queue_count == QUEUE_SIZE) return;
     g_display.queue[(g_display.queue_head + g_display.queue_count) % QUEUE_SIZE] = *event;
     g_display.queue_count++;
+}
+
+void display_report(int type, int code, int down, int x, int y, uint32_t time) {
+    display_event event = {};
+    event.type = type;
+    event.time = time;
+    event.code = code;
+    event.down = down;
+    event.x = x;
+    event.y = y;
+    display_queue_event(&event);
 }
 
 // ---- Headless controls ----------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // What the display implementations share: the frame they show, its palette, the record of what
 // changed since the last present, and the event queue they fill. Used only by platform/display.cpp
-// and the implementations in platform/sdl/ and platform/headless/.
+// and the implementations in platform/sdl/, platform/win32/ and platform/headless/.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,9 @@ struct display_backend {
     void (*set_platform_pointer)(int visible);
 };
 
-extern const display_backend display_sdl_backend;
+// The screen of the host: SDL2 on Linux (platform/sdl/), DirectDraw or a GDI window on Windows
+// (platform/win32/).
+extern const display_backend display_screen_backend;
 extern const display_backend display_headless_backend;
 
 // For the implementations: the frame, marking everything for the next present (after a change
@@ -47,5 +49,7 @@ void display_mark_all_dirty();
 void display_set_active(int active);
 void display_set_locks(int locks);
 void display_queue_event(display_event* event);
+// Queues an event made of its parts (the others zero), reported by the platform at `time`.
+void display_report(int type, int code, int down, int x, int y, uint32_t time);
 // The flags given to display_select.
 int display_select_flags();

@@ -7,7 +7,9 @@ set -eu
 # colour reduction; the demo's fonts are made from fonts-dejavu-core. libsdl2-dev is the
 # display; xvfb and x11-apps (xwd) let a test screenshot a real window; xdotool sends real X
 # input events to it.
-packages="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev liblnk-utils libpng-dev libfreetype-dev libimagequant-dev fonts-dejavu-core libsdl2-dev xvfb x11-apps xdotool"
+# g++-mingw-w64-x86-64 and g++-mingw-w64-i686 cross-build the Windows programs (googletest's
+# sources for their tests); wine and wine64 run them, iconv (libc-bin) reads regedit's exports.
+packages="cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev liblnk-utils libpng-dev libfreetype-dev libimagequant-dev fonts-dejavu-core libsdl2-dev xvfb x11-apps xdotool g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine wine64"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

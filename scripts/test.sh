@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the normal build, then the build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while, then
+# the Windows programs (64-bit with their tests under Wine in a fresh prefix on a virtual X
+# screen: host layer, the demo installed and removed, recorded screens; 32-bit built).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,4 +24,17 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
     -DSETUP_FUZZ=ON -DSETUP_TESTS=OFF -DSETUP_BENCH=OFF >/dev/null
 cmake --build build-fuzz
 scripts/fuzz.sh build-fuzz 30
+
+echo "== Windows build (MinGW-w64), tests under Wine"
+cmake --preset windows -B build-windows -DSETUP_NATIVE_BUILD="$(pwd)/build" >/dev/null
+cmake --build build-windows
+cmake --preset windows-32 -B build-windows-32 >/dev/null
+cmake --build build-windows-32
+prefix=$(mktemp -d /tmp/setup-wine.XXXXXX)
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+scripts/wine-prefix.sh "$prefix"
+# One Wine server for the whole run, on a virtual screen of the installer's size.
+export WINEPREFIX="$prefix"
+wineserver -p
+xvfb-run -a -s "-screen 0 640x480x24" ctest --test-dir build-windows --output-on-failure -j "$jobs"
 echo "== all tests passed"

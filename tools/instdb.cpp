@@ -249,7 +249,8 @@ int run_pack(const command_line& line) {
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     out.close();
     if (!out) return fail("cannot write '" + archive_path.string() + "'");
-    printf("packed %zu files into %s (%zu bytes)\n", files.size(), archive_path.c_str(), image.size());
+    printf("packed %zu files into %s (%zu bytes)\n", files.size(), archive_path.string().c_str(),
+           image.size());
     return 0;
 }
 
@@ -320,7 +321,7 @@ int run_extract(const archive& a, const fs::path& root) {
         }
         fs::path target = host_path(root, m.name);
         fs::create_directories(target.parent_path(), code);
-        FILE* out = fopen(target.c_str(), "wb");
+        FILE* out = fopen(target.string().c_str(), "wb");
         if (!out) {
             status = fail("cannot create '" + target.string() + "': " + strerror(errno));
             continue;

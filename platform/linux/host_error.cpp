@@ -1,30 +1,10 @@
-// The last-error record of the Linux host layer: every failing host_ call stores its reason
-// here, and the errno values of the system calls are mapped to the interface's numbers.
+// Errors of the Linux host layer: the errno values of the system calls mapped to the
+// interface's numbers and recorded with their sentence.
 #include "platform/host.h"
 #include "platform/linux/host_internal.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
-
-namespace {
-
-int g_error = HOST_ERROR_NONE;
-char g_text[512] = "";
-
-} // namespace
-
-int host_last_error() { return g_error; }
-const char* host_last_error_text() { return g_text; }
-
-int host_fail(int error, const char* format, ...) {
-    g_error = error;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(g_text, sizeof g_text, format, args);
-    va_end(args);
-    return -1;
-}
 
 int host_error_from_errno(int system_error) {
     switch (system_error) {

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/host_fail.h"
+
 // Host paths are longer than Windows paths: a drive folder plus up to 259 characters.
 constexpr size_t NATIVE_PATH_MAX = 4096;
 
-// Records a failure (a HOST_ERROR_* number and a printf-style sentence) and returns -1.
-int host_fail(int error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Records the failure of a system call from its errno value; `what` names the object.
 int host_fail_errno(int system_error, const char* what);
 // The HOST_ERROR_* number for an errno value.
@@ -29,11 +29,6 @@ int host_drive_folder(char letter, char* out, size_t size);
 // root cannot be made).
 unsigned host_drive_folders(const char* folders[26]);
 
-// Whether a free-space figure (a test hook) stands in for the drive's own. Streams written to
-// such a drive count their bytes against it and fail with "disk full" when it is used up.
-bool host_free_space_limited(char letter);
-// Counts `bytes` about to be written to the drive: 0, or -1 when they do not fit the figure.
-int host_free_space_take(char letter, size_t bytes);
 // Wraps a stream opened for writing to drive `letter` so that its writes count against the
 // drive's free-space figure. Takes ownership of `raw` on success; null (raw untouched) on
 // failure.

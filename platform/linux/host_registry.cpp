@@ -24,7 +24,6 @@ const char REGISTRY_NAME[] = "registry.reg";
 const char NEW_REGISTRY_NAME[] = "registry.reg.new";
 const char LOCK_NAME[] = "registry.lock";
 constexpr size_t MAX_REGISTRY_BYTES = 16u << 20;
-constexpr size_t MAX_KEY_NAME = 255;
 constexpr int LOCK_STEP_MS = 5;
 
 // The keys every Windows system has and the installer expects to find.
@@ -159,38 +158,6 @@ int commit(session* s) {
     return 0;
 }
 
-// Copies a key path into `out` without one trailing backslash and checks its names.
-int check_key_path(int root, const char* subkey, char* out) {
-    if (root != HOST_REG_LOCAL_MACHINE && root != HOST_REG_CURRENT_USER)
-        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "unknown registry root %d", root);
-    if (!subkey) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no key path");
-    size_t length = strlen(subkey);
-    if (length >= HOST_PATH_MAX) return host_fail(HOST_ERROR_TOO_LONG, "key path too long");
-    memcpy(out, subkey, length + 1);
-    if (length > 0 && out[length - 1] == '\\') out[--length] = 0;
-    size_t name_length = 0;
-    for (size_t i = 0; i <= length; i++) {
-        char c = out[i];
-        if (c == '\\' || c == 0) {
-            if (name_length == 0 && length > 0)
-                return host_fail(HOST_ERROR_INVALID_NAME, "empty key name in %s", subkey);
-            name_length = 0;
-        } else if (c == '\r' || c == '\n') {
-            return host_fail(HOST_ERROR_INVALID_NAME, "line break in key %s", subkey);
-        } else if (++name_length > MAX_KEY_NAME) {
-            return host_fail(HOST_ERROR_TOO_LONG, "key name longer than %zu characters",
-                             MAX_KEY_NAME);
-        }
-    }
-    return 0;
-}
-
-int check_text(const char* text, const char* what) {
-    if (!text) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no %s", what);
-    if (strpbrk(text, "\r\n")) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "line break in %s", what);
-    return 0;
-}
-
 // Looks the caller's key up in an open session.
 regfile_key* find_key(session* s, const host_reg_key* key) {
     regfile_key* found = nullptr;
@@ -211,7 +178,7 @@ void fill_key(host_reg_key* out, int root, const char* path) {
 int host_reg_open_key(int root, const char* subkey, host_reg_key* out) {
     char path[HOST_PATH_MAX];
     if (!out) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no key to fill");
-    if (check_key_path(root, subkey, path) != 0) return -1;
+    if (host_reg_check_path(root, subkey, path) != 0) return -1;
     session s;
     if (begin_session(&s, false) != 0) return -1;
     bool found = regfile_find(&s.file, ROOT_NAMES[root], path) != nullptr;
@@ -224,7 +191,7 @@ int host_reg_open_key(int root, const char* subkey, host_reg_key* out) {
 int host_reg_create_key(int root, const char* subkey, host_reg_key* out, int* created_new) {
     char path[HOST_PATH_MAX];
     if (!out) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no key to fill");
-    if (check_key_path(root, subkey, path) != 0) return -1;
+    if (host_reg_check_path(root, subkey, path) != 0) return -1;
     session s;
     if (begin_session(&s, true) != 0) return -1;
     int created = 0;
@@ -244,7 +211,7 @@ int host_reg_create_key(int root, const char* subkey, host_reg_key* out, int* cr
 
 int host_reg_delete_key(int root, const char* subkey) {
     char path[HOST_PATH_MAX];
-    if (check_key_path(root, subkey, path) != 0) return -1;
+    if (host_reg_check_path(root, subkey, path) != 0) return -1;
     if (!path[0]) return host_fail(HOST_ERROR_ACCESS, "a registry root cannot be deleted");
     session s;
     if (begin_session(&s, true) != 0) return -1;
@@ -264,7 +231,8 @@ int host_reg_delete_key(int root, const char* subkey) {
 
 int host_reg_set_string(const host_reg_key* key, const char* name, const char* value) {
     if (!name) name = "";
-    if (check_text(name, "value name") != 0 || check_text(value, "value") != 0) return -1;
+    if (host_reg_check_text(name, "value name") != 0 || host_reg_check_text(value, "value") != 0)
+        return -1;
     session s;
     if (begin_session(&s, true) != 0) return -1;
     regfile_key* found = find_key(&s, key);

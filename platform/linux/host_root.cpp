@@ -17,7 +17,6 @@
 namespace {
 
 const char ROOT_VARIABLE[] = "SETUP_ROOT";
-const char FREE_SPACE_VARIABLE[] = "SETUP_FREE_SPACE";
 const char WINDOWS_FOLDERS[] = "C:\\WINDOWS\\Start Menu\\Programs";
 constexpr int DRIVE_COUNT = 26;
 
@@ -25,11 +24,6 @@ constexpr int DRIVE_COUNT = 26;
 char g_root_source[NATIVE_PATH_MAX];
 char g_root[NATIVE_PATH_MAX];
 bool g_root_ready = false;
-
-bool g_override_set[DRIVE_COUNT];
-uint64_t g_override_bytes[DRIVE_COUNT];
-// Bytes written through host streams to a drive since its figure was set.
-uint64_t g_written[DRIVE_COUNT];
 
 int format_path(char* out, size_t size, const char* first, const char* second) {
     int length = snprintf(out, size, "%s/%s", first, second);
@@ -55,37 +49,6 @@ int default_root(char* out, size_t size) {
 int letter_index(char letter) {
     int lower = tolower(static_cast<unsigned char>(letter));
     return lower >= 'a' && lower <= 'z' ? lower - 'a' : -1;
-}
-
-// The figure SETUP_FREE_SPACE gives for a drive ("C=150000000,D=0"); malformed entries are
-// skipped.
-bool free_space_from_environment(int index, uint64_t* bytes) {
-    const char* text = getenv(FREE_SPACE_VARIABLE);
-    while (text && *text) {
-        while (*text == ',' || *text == ';' || *text == ' ') text++;
-        int entry = letter_index(*text);
-        if (entry >= 0 && text[1] == '=' && isdigit(static_cast<unsigned char>(text[2]))) {
-            char* end;
-            errno = 0;
-            unsigned long long value = strtoull(text + 2, &end, 10);
-            if (errno == 0 && entry == index && (*end == 0 || *end == ',' || *end == ';' ||
-                                                 *end == ' ')) {
-                *bytes = value;
-                return true;
-            }
-        }
-        while (*text && *text != ',' && *text != ';' && *text != ' ') text++;
-    }
-    return false;
-}
-
-// The free-space figure that stands in for the drive's own, from the function or the variable.
-bool free_space_figure(int index, uint64_t* bytes) {
-    if (g_override_set[index]) {
-        *bytes = g_override_bytes[index];
-        return true;
-    }
-    return free_space_from_environment(index, bytes);
 }
 
 } // namespace
@@ -252,40 +215,11 @@ int host_drive_free_space(char letter, uint64_t* bytes) {
     if (!bytes) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no place for the free space");
     *bytes = 0;
     char folder[NATIVE_PATH_MAX];
-    int index = letter_index(letter);
     if (host_drive_folder(letter, folder, sizeof folder) != 0)
         return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", letter);
-    uint64_t figure;
-    if (free_space_figure(index, &figure)) {
-        *bytes = figure > g_written[index] ? figure - g_written[index] : 0;
-        return 0;
-    }
+    if (host_free_space_figure(letter, bytes)) return 0;
     struct statvfs info;
     if (statvfs(folder, &info) != 0) return host_fail_errno(errno, folder);
     *bytes = uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
-    return 0;
-}
-
-int host_set_free_space_override(char letter, int64_t bytes) {
-    int index = letter_index(letter);
-    if (index < 0) return host_fail(HOST_ERROR_INVALID_DRIVE, "no drive letter: %c", letter);
-    g_override_set[index] = bytes >= 0;
-    g_override_bytes[index] = bytes >= 0 ? uint64_t(bytes) : 0;
-    g_written[index] = 0;
-    return 0;
-}
-
-bool host_free_space_limited(char letter) {
-    int index = letter_index(letter);
-    uint64_t figure;
-    return index >= 0 && free_space_figure(index, &figure);
-}
-
-int host_free_space_take(char letter, size_t bytes) {
-    int index = letter_index(letter);
-    uint64_t figure;
-    if (index < 0 || !free_space_figure(index, &figure)) return 0;
-    if (figure < g_written[index] || figure - g_written[index] < bytes) return -1;
-    g_written[index] += bytes;
     return 0;
 }

@@ -108,14 +108,7 @@ int window_scale(int width, int height) {
 }
 
 void queue(int type, int code, int down, int x, int y) {
-    display_event event = {};
-    event.type = type;
-    event.time = SDL_GetTicks();
-    event.code = code;
-    event.down = down;
-    event.x = x;
-    event.y = y;
-    display_queue_event(&event);
+    display_report(type, code, down, x, y, SDL_GetTicks());
 }
 
 void toggle_full_screen() {
@@ -331,7 +324,7 @@ void sdl_set_platform_pointer(int visible) { SDL_ShowCursor(visible ? SDL_ENABLE
 
 } // namespace
 
-const display_backend display_sdl_backend = {
+const display_backend display_screen_backend = {
     sdl_start, sdl_stop, sdl_open, sdl_close, sdl_show, sdl_pump,
     sdl_milliseconds, sdl_wait, sdl_set_title, sdl_set_platform_pointer,
 };

@@ -15,6 +15,7 @@
 
 #include "platform/display.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xwd_read.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -64,58 +65,6 @@ pid_t start_xvfb(int* display_number, int* channel_out) {
     }
     *display_number = atoi(text.c_str());
     return pid;
-}
-
-uint32_t be32(const std::vector<uint8_t>& data, size_t at) {
-    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
-}
-
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;  // 0xRRGGBB per pixel
-    uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-int shift_of(uint32_t mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        shift++;
-    }
-    return shift;
-}
-
-// Reads a ZPixmap XWD file of 24 or 32 bits per pixel as written by xwd.
-bool read_xwd(const std::string& path, Screenshot* out) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::vector<uint8_t> data;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
-    fclose(file);
-    if (data.size() < 100) return false;
-    uint32_t header_size = be32(data, 0);
-    uint32_t format = be32(data, 8), width = be32(data, 16), height = be32(data, 20);
-    uint32_t byte_order = be32(data, 28), bits = be32(data, 44), bytes_per_line = be32(data, 48);
-    uint32_t masks[3] = {be32(data, 56), be32(data, 60), be32(data, 64)};
-    uint32_t colours = be32(data, 76);
-    size_t pixels = size_t(header_size) + size_t(colours) * 12;
-    if (format != 2 || (bits != 24 && bits != 32) || pixels + size_t(bytes_per_line) * height > data.size()) return false;
-    out->width = int(width);
-    out->height = int(height);
-    out->rgb.resize(size_t(width) * height);
-    for (uint32_t y = 0; y < height; y++)
-        for (uint32_t x = 0; x < width; x++) {
-            const uint8_t* p = &data[pixels + size_t(y) * bytes_per_line + size_t(x) * (bits / 8)];
-            uint32_t value = 0;
-            for (uint32_t b = 0; b < bits / 8; b++)
-                value |= uint32_t(p[byte_order == 0 ? b : bits / 8 - 1 - b]) << (8 * b);
-            uint32_t rgb = 0;
-            for (uint32_t mask : masks) rgb = rgb << 8 | ((value & mask) >> shift_of(mask) & 0xFF);
-            out->rgb[size_t(y) * width + x] = rgb;
-        }
-    return true;
 }
 
 // The test frame: 8 x 8 blocks of indices 2 to 255; pixel (0, 0) alone is index 1, pure red.
@@ -186,8 +135,8 @@ TEST(SdlDisplayXvfb, ScreenshotShowsTheFrameAtItsScale) {
     close(channel);
     ASSERT_TRUE(started) << SDL_GetError();
 
-    Screenshot screen;
-    ASSERT_TRUE(read_xwd(shot, &screen));
+    XwdPicture screen;
+    ASSERT_TRUE(xwd_read(shot, &screen));
     ASSERT_EQ(screen.width, 1400);
     // The frame's top-left pixel is the only pure red one.
     int origin_x = -1, origin_y = -1;
