@@ -19,9 +19,14 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "== build/demo/medium/setup   (on the screen; system root: $root)"
     errors=$(mktemp)
     build/demo/medium/setup /video=sdl 2>"$errors" || status=$?
-    cat "$errors" >&2
     # A display named in the environment that cannot be opened: play the script instead.
-    if grep -q "No display could be opened" "$errors"; then status=0; else on_screen=yes; fi
+    if grep -q "No display could be opened" "$errors"; then
+        echo "(no display could be opened)"
+        status=0
+    else
+        cat "$errors" >&2
+        on_screen=yes
+    fi
     rm -f "$errors"
 fi
 if [ "$on_screen" = no ]; then
