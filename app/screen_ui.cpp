@@ -1,11 +1,12 @@
-// The screen implementation of the install seam. The progress bar and the panel's choices stay
-// with the console's until the installer's screens bring their own.
+// The screen implementation of the install seam. The panel's choices are the install panel's;
+// the progress bar stays with the console's until the installing screen brings its own.
 #include "app/screen_ui.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/console_ui.h"
+#include "app/install_panel.h"
 #include "wm/dialog.h"
 #include "wm/input.h"
 #include "wm/input_record.h"
@@ -57,9 +58,9 @@ const install_ui screen_ui = {
     console_ui.progress_create,
     console_ui.progress_set,
     console_ui.progress_remove,
-    console_ui.panel_type,
-    console_ui.panel_drive,
-    console_ui.panel_folder,
+    install_panel_type,
+    install_panel_drive,
+    install_panel_folder,
 };
 
 void screen_ui_start() {

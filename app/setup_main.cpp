@@ -10,6 +10,7 @@
 #include "app/install_types.h"
 #include "app/macros.h"
 #include "app/screen_start.h"
+#include "app/screens.h"
 #include "app/screen_ui.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
@@ -101,7 +102,7 @@ void enter_program_folder(const char* program_path) {
 
 } // namespace
 
-setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_unavailable, installing_unavailable,
+setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_screen, installing_unavailable,
                                                   completion_unavailable};
 
 const char* setup_database_name() { return g_database_name; }
