@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/console_ui.h"
+#include "app/install_panel.h"
 #include "platform/host.h"
 #include "ui/widget.h"
 #include "ui/window.h"
@@ -65,10 +66,11 @@ void pointer_show() { mouse_show(); }
 void pointer_hide() { mouse_hide(); }
 
 // The bar is placed where the status bar widget puts it by default: centred, 50 pixels above
-// the bottom of the current window.
+// the bottom of the current window. Pictures that cannot be loaded leave the bar inactive (the
+// widget says so on the debug output) and the copy goes on without it.
 int progress_create(const char* empty_image, const char* full_image) {
     status_bar_create(window_current_id(), "Progress", full_image, empty_image, -1, -1);
-    return status_bar_get().active;
+    return 1;
 }
 void progress_set(double shown, double target) {
     status_bar_set("Progress", shown, target, __FILE__, __LINE__);
@@ -87,9 +89,9 @@ const install_ui screen_ui = {
     progress_create,
     progress_set,
     progress_remove,
-    console_ui.panel_type,
-    console_ui.panel_drive,
-    console_ui.panel_folder,
+    install_panel_type,
+    install_panel_drive,
+    install_panel_folder,
 };
 
 void screen_ui_start() {
