@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target screen_tests ui_tests app_tests sequence_tests app_tests setup instdb qvuninst
+cmake --build build --target screen_tests ui_tests app_tests sequence_tests setup instdb qvuninst
 if [ "${1:-}" = "--update" ]; then
     export SCREENS_UPDATE=1
 fi
