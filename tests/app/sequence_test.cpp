@@ -177,8 +177,10 @@ TEST_F(DemoMedium, SigtermDuringTheCopyRollsBackWithStatusFive) {
 
 TEST_F(DemoMedium, TheSameScriptRunsOnTheSdlOffscreenDriver) {
     // Time is real on SDL: the script's waits are milliseconds of the clock, and the screens
-    // are not compared (the copy's picture depends on how far it got).
-    ProgramResult run = play("", "/video=sdl", "SDL_VIDEODRIVER=offscreen");
+    // are not compared (the copy's picture depends on how far it got). SDL's video libraries
+    // keep caches they never free, so the leak checker of a sanitizer build is off for this run
+    // (the headless runs keep it).
+    ProgramResult run = play("", "/video=sdl", "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
     EXPECT_EQ(run.status, 0) << run.output;
     expect_installed();
     EXPECT_NE(run.output.find(README_LINE), std::string::npos) << run.output;
