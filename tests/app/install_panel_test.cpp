@@ -301,6 +301,18 @@ TEST(PanelRun, TheMouseDoesEveryStepButTyping) {
     EXPECT_TRUE(fs::is_directory(m.drive('D', "MOUSE"))) << run.output;
 }
 
+TEST(PanelRun, ATypeThatFitsNowhereEmptiesTheDriveListUntilAnotherIsChosen) {
+    PanelMedium m(TWO_TYPES, "");
+    m.free_space = "C=100000000,D=100000000";
+    // Large fits on no drive: Next is refused with a message (closed with Escape). Back on
+    // Small, Next goes on.
+    ProgramResult run = m.play("wait 500\nkey Down\nwait 200\nkey Shift+Tab\nkey Enter\nwait 500\nkey Escape\n"
+                               "wait 200\nkey Tab\nkey Up\nwait 200\nkey Shift+Tab\nkey Enter\n" + std::string(AFTER_NEXT));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_directory(m.drive('C', "GAMES/PANEL"))) << run.output;
+    EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
+}
+
 TEST(PanelRun, NoDriveWithRoomIsToldOnOpeningAndOnNext) {
     PanelMedium m(TWO_TYPES);
     m.free_space = "C=1000,D=1000";
