@@ -174,6 +174,7 @@ struct PanelPlaces {
     std::string next() const { return at(460 - layout.button_width / 2 - 10, layout.height - layout.button_height / 2 - 10); }
     std::string exit() const { return at(10 + layout.button_width / 2, layout.height - layout.button_height / 2 - 10); }
     std::string types_down() const { return at(377, layout.type_list_y + layout.rows * TEST_FONT_HEIGHT - 2); }
+    std::string drives_down() const { return at(377, layout.drive_list_y + 3 * TEST_FONT_HEIGHT - 2); }
 };
 
 // Removes the default folder text from the edit box (the cursor starts at its end).
@@ -280,6 +281,25 @@ TEST(PanelRun, FourTypesInThreeRowsScrollWithTheArrowButtons) {
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
     std::string problem = screen_manifest_check("panel_scrolled", m.medium + "/panel_scrolled.bmp");
     EXPECT_TRUE(problem.empty()) << problem;
+}
+
+TEST(PanelRun, ThreeDrivesFitTheListAndAFourthBringsTheScrollButtons) {
+    PanelMedium m({{"Only", 1000000}});
+    PanelPlaces places(1);
+    std::string down = "click " + places.drives_down() + "\nwait 200\n";
+    // Three drives: the place of the down arrow is plain panel, a click there changes nothing.
+    fs::create_directories(m.root + "/drives/e");
+    m.free_space = "C=500000000,D=500000000,E=500000000";
+    ProgramResult run = m.play("wait 500\n" + down + down + "key Tab\nkey Enter\n" + AFTER_NEXT);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_directory(m.drive('C', "GAMES/PANEL"))) << run.output;
+    // Four: three presses of the arrow reach F.
+    PanelMedium four({{"Only", 1000000}});
+    for (const char* letter : {"e", "f"}) fs::create_directories(four.root + "/drives/" + letter);
+    four.free_space = "C=500000000,D=500000000,E=500000000,F=500000000";
+    run = four.play("wait 500\n" + down + down + down + "key Tab\nkey Enter\n" + AFTER_NEXT);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_directory(four.drive('F', "GAMES/PANEL"))) << run.output;
 }
 
 TEST(PanelRun, TheKeyboardAloneDoesEveryStep) {
