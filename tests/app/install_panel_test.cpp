@@ -123,6 +123,8 @@ struct PanelMedium {
                   "[Startup]\nTextColor=white\nTextHighlightColor=yellow\nControlHightlightColor=orange\n"
                   "[Install]\nTitle=Panel Test\nDefaultDirectory=\\GAMES\\PANEL\nInstallTypes=" + names +
                   "\n" + extra + "\n" + sections +
+                  "[Registry Settings]\nTitle=Panel Test\nCompany=Lantern Games\nExecutable=game.exe\nVersion=1.0\n"
+                  "[Shortcuts]\nFolder=Lantern Games\nProductTitle=Panel Test\nProductExe=game.exe\n"
                   "[Strings]\nProgramName=Panel Test Setup\nInstSizeStr=Size\nSelectDriveStr=Drive\n"
                   "SelectDirStr=Folder\nButtonNext=Next\nButtonExit=Exit\nDriveListEntry=%c: %lu MB\n"
                   "ErrNoDrivesFree=No drive has room.\nErrNoDrive=No such drive.\nButtonOK=OK\n");
