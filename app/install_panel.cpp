@@ -123,12 +123,12 @@ void add_scroll_buttons(const char* up, const char* down, int32_t list_y, int32_
 }
 
 int type_list_key(int key) {
-    list_poll(g_panel.type_list, key, 1);
+    if (g_panel.type_list) list_poll(g_panel.type_list, key, 1);
     return 1;
 }
 
 int drive_list_key(int key) {
-    list_poll(g_panel.drive_list, key, 1);
+    if (g_panel.drive_list) list_poll(g_panel.drive_list, key, 1);
     return 1;
 }
 

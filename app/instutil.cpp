@@ -3,9 +3,9 @@
 // screen call them; everything draws into managed windows.
 #include "app/instutil.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "app/settings.h"
 #include "app/tracked_alloc.h"
@@ -208,6 +208,13 @@ focus_state g_focus = [] {
     return state;
 }();
 
+// Entry names are compared without regard to letter case.
+bool same_name(const char* a, const char* b) {
+    for (; *a && *b; a++, b++)
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
 bool used(int index) {
     return index >= 0 && index < FOCUS_SLOTS && g_focus.slots[index].id >= 0;
 }
@@ -215,7 +222,7 @@ bool used(int index) {
 int find_slot(const char* name) {
     if (!name) return -1;
     for (int i = 0; i < FOCUS_SLOTS; i++)
-        if (used(i) && strcasecmp(g_focus.slots[i].name, name) == 0) return i;
+        if (used(i) && same_name(g_focus.slots[i].name, name)) return i;
     return -1;
 }
 

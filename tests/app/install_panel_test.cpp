@@ -123,7 +123,8 @@ struct PanelMedium {
                   "[Startup]\nTextColor=white\nTextHighlightColor=yellow\nControlHightlightColor=orange\n"
                   "[Install]\nTitle=Panel Test\nDefaultDirectory=\\GAMES\\PANEL\nInstallTypes=" + names +
                   "\n" + extra + "\n" + sections +
-                  "[Registry Settings]\nTitle=Panel Test\nCompany=Panel Makers\nExecutable=game.exe\nVersion=1\n" +
+                  "[Registry Settings]\nTitle=Panel Test\nCompany=Lantern Games\nExecutable=game.exe\nVersion=1.0\n"
+                  "[Shortcuts]\nFolder=Lantern Games\nProductTitle=Panel Test\nProductExe=game.exe\n"
                   "[Strings]\nProgramName=Panel Test Setup\nInstSizeStr=Size\nSelectDriveStr=Drive\n"
                   "SelectDirStr=Folder\nButtonNext=Next\nButtonExit=Exit\nDriveListEntry=%c: %lu MB\n"
                   "ErrNoDrivesFree=No drive has room.\nErrNoDrive=No such drive.\nButtonOK=OK\n");
@@ -175,6 +176,7 @@ struct PanelPlaces {
     std::string next() const { return at(460 - layout.button_width / 2 - 10, layout.height - layout.button_height / 2 - 10); }
     std::string exit() const { return at(10 + layout.button_width / 2, layout.height - layout.button_height / 2 - 10); }
     std::string types_down() const { return at(377, layout.type_list_y + layout.rows * TEST_FONT_HEIGHT - 2); }
+    std::string drives_down() const { return at(377, layout.drive_list_y + 3 * TEST_FONT_HEIGHT - 2); }
 };
 
 // Removes the default folder text from the edit box (the cursor starts at its end).
@@ -283,6 +285,25 @@ TEST(PanelRun, FourTypesInThreeRowsScrollWithTheArrowButtons) {
     EXPECT_TRUE(problem.empty()) << problem;
 }
 
+TEST(PanelRun, ThreeDrivesFitTheListAndAFourthBringsTheScrollButtons) {
+    PanelMedium m({{"Only", 1000000}});
+    PanelPlaces places(1);
+    std::string down = "click " + places.drives_down() + "\nwait 200\n";
+    // Three drives: the place of the down arrow is plain panel, a click there changes nothing.
+    fs::create_directories(m.root + "/drives/e");
+    m.free_space = "C=500000000,D=500000000,E=500000000";
+    ProgramResult run = m.play("wait 500\n" + down + down + "key Tab\nkey Enter\n" + AFTER_NEXT);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_directory(m.drive('C', "GAMES/PANEL"))) << run.output;
+    // Four: three presses of the arrow reach F.
+    PanelMedium four({{"Only", 1000000}});
+    for (const char* letter : {"e", "f"}) fs::create_directories(four.root + "/drives/" + letter);
+    four.free_space = "C=500000000,D=500000000,E=500000000,F=500000000";
+    run = four.play("wait 500\n" + down + down + down + "key Tab\nkey Enter\n" + AFTER_NEXT);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_directory(four.drive('F', "GAMES/PANEL"))) << run.output;
+}
+
 TEST(PanelRun, TheKeyboardAloneDoesEveryStep) {
     PanelMedium m(FOUR_TYPES, "InstallTypesDisplay=2");
     // Third type, second drive, own folder, then Tab to Next and Space.
@@ -300,6 +321,18 @@ TEST(PanelRun, TheMouseDoesEveryStepButTyping) {
                                clear_folder() + "type MOUSE\nclick " + places.next() + "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::is_directory(m.drive('D', "MOUSE"))) << run.output;
+}
+
+TEST(PanelRun, ATypeThatFitsNowhereEmptiesTheDriveListUntilAnotherIsChosen) {
+    PanelMedium m(TWO_TYPES, "");
+    m.free_space = "C=100000000,D=100000000";
+    // Large fits on no drive: Next is refused with a message (closed with Escape). Back on
+    // Small, Next goes on.
+    ProgramResult run = m.play("wait 500\nkey Down\nwait 200\nkey Shift+Tab\nkey Enter\nwait 500\nkey Escape\n"
+                               "wait 200\nkey Tab\nkey Up\nwait 200\nkey Shift+Tab\nkey Enter\n" + std::string(AFTER_NEXT));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::is_directory(m.drive('C', "GAMES/PANEL"))) << run.output;
+    EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
 }
 
 TEST(PanelRun, NoDriveWithRoomIsToldOnOpeningAndOnNext) {

@@ -5,15 +5,20 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "app/instutil.h"
+#include "app/screens.h"
+#include "app/settings.h"
+#include "app/setup_main.h"
 #include "db/color.h"
 #include "db/file_db.h"
 #include "platform/display.h"
+#include "platform/host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wm/screen_fixture.h"
 #include "ui/window.h"
@@ -41,9 +46,17 @@ void use_grey_palette() {
 
 struct Instutil : testing::Test {
     TempDir dir;
+    char saved_cwd[HOST_PATH_MAX] = "";
     void SetUp() override {
         write_test_font(dir);
-        ASSERT_NE(fdb_init(nullptr, nullptr, dir.path.string().c_str()), FDB_NONE);
+        // The test's folder is the working folder and the database's disk directory, as for
+        // the installer on its medium (whatever system root earlier tests chose).
+        setenv("SETUP_ROOT", dir.file("root").c_str(), 1);
+        char windows[HOST_PATH_MAX];
+        if (host_get_cwd(saved_cwd, sizeof saved_cwd) != 0) saved_cwd[0] = 0;
+        ASSERT_EQ(host_to_windows_path(dir.path.string().c_str(), windows, sizeof windows), 0);
+        ASSERT_EQ(host_set_cwd(windows), 0);
+        ASSERT_NE(fdb_init(nullptr, nullptr, ""), FDB_NONE);
         display_select(DISPLAY_HEADLESS, 0);
         shell_set_active(1);
         std::string title = "instutil test " + std::to_string(getpid()) + "." + std::to_string(++g_title);
@@ -56,6 +69,7 @@ struct Instutil : testing::Test {
     void TearDown() override {
         focus_clear();
         window_system_exit();
+        if (saved_cwd[0]) host_set_cwd(saved_cwd);
     }
     static uint8_t at(int32_t x, int32_t y) { return window_buffer()[y * window_width() + x]; }
 };
@@ -226,6 +240,20 @@ TEST_F(Instutil, APressInsideAFrameMovesTheFocusBeforeTheKeyIsHandled) {
     focus_dispatch(-2);
     EXPECT_STREQ(focus_current_name(), "A");
     mouse_apply(0, 0, 0);
+}
+
+TEST_F(Instutil, APanelWindowThatCannotBeMadeEndsTheSequenceAsAQuit) {
+    dir.write("setup.ini", "[Strings]\nButtonNext=Next\n");
+    ASSERT_EQ(load_setup_settings("setup.ini"), 1);
+    // Every managed window slot taken: the panel cannot be made.
+    for (int i = 1; i < WINDOW_SLOTS; i++)
+        ASSERT_GE(window_create(("Filler" + std::to_string(i)).c_str(), 0, 0, 10, 10, GREY, 0), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(install_panel_screen(), SCREEN_QUIT) << "never an installation without a destination";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "The install panel could not be opened.\n");
+    EXPECT_EQ(screen_status, SCREEN_QUIT);
+    EXPECT_EQ(focus_current_name(), nullptr);
+    free_setup_settings();
 }
 
 } // namespace
