@@ -6,6 +6,20 @@
 
 #include <cstdint>
 
+// ---- Colours ---------------------------------------------------------------------------------
+
+// The screens' colours as palette indices of the current colour model: "Startup" "TextColor",
+// "TextHighlightColor" and "ControlHightlightColor" (the focus frame), each a colour name;
+// an absent key gives (26, 26, 26), (31, 31, 11), (31, 31, 11), a name the table lacks
+// (26, 26, 26), (31, 31, 31), (31, 31, 11). Read again by each screen, after its background
+// has set the colour model.
+struct screen_colors {
+    uint8_t text;
+    uint8_t highlight;
+    uint8_t focus;
+};
+screen_colors screen_colors_load();
+
 // ---- Drawing helpers ------------------------------------------------------------------------
 
 // Shades one palette index by `factor` through the colour model's intensity table (1.0 leaves
@@ -61,3 +75,6 @@ int focus_dispatch(int key);
 int focus_clear();
 // The current entry's name, or null.
 const char* focus_current_name();
+// The current slot (-1 when none) and the number of entries.
+int focus_current();
+int focus_count();

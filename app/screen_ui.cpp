@@ -1,11 +1,17 @@
-// The screen implementation of the install seam. The progress bar and the panel's choices stay
-// with the console's until the installer's screens bring their own.
+// The screen implementation of the install seam: messages and the cancel question in the
+// window library's dialogs, the progress bar as the status bar widget, and the interrupts that
+// end a run on the screen as Escape would.
 #include "app/screen_ui.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/console_ui.h"
+#include "app/install_panel.h"
+#include "platform/host.h"
+#include "ui/widget.h"
+#include "ui/window.h"
 #include "wm/dialog.h"
 #include "wm/input.h"
 #include "wm/input_record.h"
@@ -14,6 +20,16 @@
 namespace {
 
 bool g_script_ended = false;
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void on_interrupt() { g_interrupted = 1; }
+
+// Runs on every look at the input: after an interrupt the screen shown gets Escape, so that
+// the panel quits, a message closes and the copy under way asks its question (answered with
+// yes below). One Escape at a time, so that the queue never fills.
+void escape_after_interrupt() {
+    if (g_interrupted && input_queue_count() == 0) input_queue_event(KEY_ESCAPE);
+}
 
 // A used-up script ends the run as an interrupt does: the copy is asked to stop. A program
 // that still does not finish long after that is ended here.
@@ -31,6 +47,10 @@ void show_message(int x, int y, uint32_t style, const char* text) {
 }
 
 int ask_yes_no(int x, int y, uint32_t style, const char* text) {
+    if (g_interrupted) {
+        fprintf(stderr, "%s yes\n", text);
+        return 1;
+    }
     if (input_can_come()) {
         int answer = dialog_yes_no(text, x, y, int32_t(style));
         if (answer >= 0) return answer;
@@ -45,6 +65,18 @@ int pointer_hidden() { return mouse_is_hidden(); }
 void pointer_show() { mouse_show(); }
 void pointer_hide() { mouse_hide(); }
 
+// The bar is placed where the status bar widget puts it by default: centred, 50 pixels above
+// the bottom of the current window. Pictures that cannot be loaded leave the bar inactive (the
+// widget says so on the debug output) and the copy goes on without it.
+int progress_create(const char* empty_image, const char* full_image) {
+    status_bar_create(window_current_id(), "Progress", full_image, empty_image, -1, -1);
+    return 1;
+}
+void progress_set(double shown, double target) {
+    status_bar_set("Progress", shown, target, __FILE__, __LINE__);
+}
+void progress_remove() { status_bar_free(); }
+
 } // namespace
 
 const install_ui screen_ui = {
@@ -54,12 +86,12 @@ const install_ui screen_ui = {
     pointer_hidden,
     pointer_show,
     pointer_hide,
-    console_ui.progress_create,
-    console_ui.progress_set,
-    console_ui.progress_remove,
-    console_ui.panel_type,
-    console_ui.panel_drive,
-    console_ui.panel_folder,
+    progress_create,
+    progress_set,
+    progress_remove,
+    install_panel_type,
+    install_panel_drive,
+    install_panel_folder,
 };
 
 void screen_ui_start() {
@@ -68,3 +100,12 @@ void screen_ui_start() {
 }
 
 bool screen_ui_script_ended() { return g_script_ended; }
+
+void screen_ui_catch_interrupts(bool on) {
+    g_interrupted = 0;
+    host_on_interrupt(on ? on_interrupt : nullptr);
+    if (on) idle_task_add(escape_after_interrupt);
+    else idle_task_remove(escape_after_interrupt);
+}
+
+bool screen_ui_interrupted() { return g_interrupted != 0; }

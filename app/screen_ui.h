@@ -1,5 +1,6 @@
 // The install seam on the screen: messages and the cancel question in the window library's
-// dialogs, Escape polling through input_get, the drawn pointer. screen_start installs it once
+// dialogs, Escape polling through input_get, the drawn pointer, the progress bar as the status
+// bar widget (ui/widget.h). screen_start installs it once
 // the window system runs; the unattended mode keeps the console seam.
 #pragma once
 
@@ -14,3 +15,10 @@ void screen_ui_start();
 // True once a played script was used up while the installer still wanted input; setup then
 // ends with the status INPUT_SCRIPT_ENDED_STATUS.
 bool screen_ui_script_ended();
+// While on, SIGINT and SIGTERM do not end the program: from the next look at the input on,
+// every screen gets Escape and the cancel question is answered with yes, so that the panel
+// quits and a copy under way is rolled back before the display is given back. Turning it off
+// restores the signals' default and forgets an interrupt.
+void screen_ui_catch_interrupts(bool on);
+// True once an interrupt arrived while they were caught.
+bool screen_ui_interrupted();

@@ -7,18 +7,30 @@
 #include <cstring>
 
 #include "app/drives.h"
+#include "app/install_log.h"
 #include "app/install_types.h"
+#include "app/install_ui.h"
+#include "app/installation.h"
+#include "app/instutil.h"
 #include "app/macros.h"
 #include "app/screen_start.h"
 #include "app/screen_ui.h"
+#include "app/screens.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
 #include "app/tracked_alloc.h"
 #include "app/unattended.h"
+#include "db/color.h"
 #include "db/debug.h"
 #include "db/file_db.h"
+#include "db/font.h"
 #include "platform/host.h"
+#include "ui/fontmgr.h"
+#include "ui/mousemgr.h"
+#include "ui/widget.h"
+#include "ui/window.h"
 #include "wm/input_record.h"
+#include "wm/mouse.h"
 #include "wm/wm.h"
 
 char source_folder[SETUP_PATH_SIZE];
@@ -41,21 +53,9 @@ char* main_strdup(const char* text) { return tracked_strdup(text, SOURCE, __LINE
 
 void copy_name(char* out, const char* text) { snprintf(out, SETUP_PATH_SIZE, "%s", text); }
 
-// Stand-ins for the screens until they exist: the panel reports that this build cannot
-// install interactively, points to the unattended mode and quits the sequence.
-int install_panel_unavailable() {
-    system_message_box("The install panel is not part of this build yet; install with /silent.");
-    screen_status = SCREEN_QUIT;
-    return screen_status;
-}
-int installing_unavailable() {
-    screen_status = SCREEN_ADVANCE;
-    return screen_status;
-}
-int completion_unavailable() {
-    screen_status = SCREEN_ADVANCE;
-    return screen_status;
-}
+// What the screen start-up brought up, so that the shutdown releases exactly that.
+bool g_screen_up = false;
+bool g_aa_fonts = false;
 
 // Reads the options; returns 1 when they asked for help (after showing it), 0 otherwise.
 int parse_options(int count, char** vector, unattended_options* unattended) {
@@ -101,8 +101,8 @@ void enter_program_folder(const char* program_path) {
 
 } // namespace
 
-setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_unavailable, installing_unavailable,
-                                                  completion_unavailable};
+setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_screen, installing_screen,
+                                                  completion_screen};
 
 const char* setup_database_name() { return g_database_name; }
 const char* setup_settings_name() { return g_settings_name; }
@@ -124,6 +124,48 @@ void show_usage(const char* program_path) {
 
 namespace {
 
+// The screens' start-up once the window system runs: the main window, its font and colours,
+// the "Loading2" line, the pointer picture (hidden until the panel shows it), then the install
+// types and drives, the anti-aliased fonts and the widgets. False when there are no install
+// types (after their message).
+bool prepare_screens() {
+    const sorted_dict* settings = setup_settings();
+    window_create("Main", 0, 0, 640, 480, color_match(0), 0);
+    window_select("Main");
+    int32_t font = 0;
+    settings_get_int(settings, "Startup", "Font", &font);
+    debug_printf("Selecting main text font %d...\n", font);
+    text_font_set(font);
+    load_text_colors();
+    const char* loading = get_message_text("Loading2");
+    int32_t width = font_text_width(loading);
+    window_print(loading, width, 0, 0, int32_t(screen_colors_load().text) | WM_TEXT_NO_FILL);
+    window_refresh_rect(0, 0, width, font_line_height());
+    cursor_load();
+    mouse_hide();
+    if (!read_install_types()) return false;
+    build_drive_lists();
+    if (aaf_init() == 0 && font_add_manager(&aaf_font_manager) == 0) g_aa_fonts = true;
+    widgets_init();
+    return true;
+}
+
+// The exit status of a run on the screen that an interrupt ended: 5 when nothing it made is
+// left, 2 when the roll-back could not remove everything; 0 when the installation had already
+// completed (it stays, and the follow-up programs do not run).
+int interrupted_status() {
+    run_after_install = 0;
+    if (screen_status != SCREEN_QUIT) return 0;
+    int left = installation_items_left();
+    if (left == 0) {
+        fprintf(stderr, "Installation interrupted; nothing it made is left.\n");
+        return UNATTENDED_CANCELLED;
+    }
+    fprintf(stderr, "Installation interrupted; not everything it made could be removed (see %s).\n",
+            install_log_location());
+    return UNATTENDED_PROBLEMS;
+}
+
 // Start-up from the single-instance lock on, then the screens or the unattended installation.
 // Returns the exit status.
 int run_after_start_up(const unattended_options* unattended) {
@@ -140,25 +182,37 @@ int run_after_start_up(const unattended_options* unattended) {
         host_message_box(title, get_message_text("NoAdminRights"));
         return 1;
     }
-    if (!unattended->silent) {
-        int started = screen_start();
-        if (started != SCREEN_SYSTEM_RUNNING) return started;
+    if (unattended->silent) {
+        if (!read_install_types()) return failed;
+        build_drive_lists();
+        return unattended_install(unattended);
     }
-    if (!read_install_types()) return failed;
-    build_drive_lists();
-    if (unattended->silent) return unattended_install(unattended);
+    int started = screen_start();
+    if (started != SCREEN_SYSTEM_RUNNING) return started;
+    g_screen_up = true;
+    if (!prepare_screens()) return 0;
+    screen_ui_catch_interrupts(true);
     run_install_stages();
+    bool interrupted = screen_ui_interrupted();
+    screen_ui_catch_interrupts(false);
     // A played input script that ran out stopped the run (and rolled back a copy under way).
     if (screen_ui_script_ended()) return INPUT_SCRIPT_ENDED_STATUS;
+    if (interrupted) return interrupted_status();
     return 0;
 }
 
 } // namespace
 
+void load_text_colors() {
+    install_ui_set_text_color(screen_colors_load().text);
+    text_flags_set(TEXT_STYLE_DEFAULT);
+}
+
 void run_install_stages() {
     const char* background = "";
     settings_get_string(setup_settings(), "Install", "Background", &background);
     debug_printf("Loading install background, %s...\n", background);
+    if (background && *background) window_show_background(background, nullptr);
     int status = SCREEN_RUNNING;
     for (setup_stage_fn stage : setup_stages) {
         status = stage();
@@ -171,6 +225,13 @@ void setup_shutdown() {
     debug_printf("Cleaning up... ");
     host_shell_exit();
     release_install_types();
+    if (g_screen_up) {
+        if (g_aa_fonts) font_remove_manager(AAF_FIRST_NUMBER);
+        aaf_exit();
+        widgets_exit();
+        cursor_free();
+    }
+    g_screen_up = g_aa_fonts = false;
     screen_stop();
     fdb_close_all();
     debug_printf("done.\n");

@@ -32,6 +32,9 @@ void show_usage(const char* program_path);
 // Formats into a 512-byte buffer and shows the text in the system's message box; returns the
 // number of characters formatted.
 int system_message_box(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Reads the three colours of "Startup" for the screens and their messages, then sets the
+// default text style word.
+void load_text_colors();
 void run_install_stages();
 void setup_shutdown();
 // The database and settings file names chosen on the command line.

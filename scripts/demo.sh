@@ -1,6 +1,8 @@
 #!/bin/sh
-# Builds everything, installs the demo product unattended into a fresh system root under the
-# build folder, and shows what the installation made and how to remove it again.
+# Builds everything and installs the demo product into a fresh system root under the build
+# folder: on the screen when there is a display, otherwise by playing the demo's input script
+# (demo/install.script) on the headless display, which leaves a picture of each screen in
+# build/demo/screens/. Then shows what the installation made and how to remove it again.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,14 +12,43 @@ cmake --build build
 root=$(pwd)/build/demo/root
 rm -rf "$root"
 export SETUP_ROOT="$root"
-
-echo
-echo "== build/demo/medium/setup /silent   (system root: $root)"
 status=0
-build/demo/medium/setup /silent || status=$?
+on_screen=no
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo
+    echo "== build/demo/medium/setup   (on the screen; system root: $root)"
+    errors=$(mktemp)
+    build/demo/medium/setup /video=sdl 2>"$errors" || status=$?
+    # A display named in the environment that cannot be opened: play the script instead.
+    if grep -q "No display could be opened" "$errors"; then
+        echo "(no display could be opened)"
+        status=0
+    else
+        cat "$errors" >&2
+        on_screen=yes
+    fi
+    rm -f "$errors"
+fi
+if [ "$on_screen" = no ]; then
+    screens=$(pwd)/build/demo/screens
+    rm -rf "$screens"
+    mkdir -p "$screens"
+    echo
+    echo "== build/demo/medium/setup /video=headless /play=demo/install.script   (system root: $root)"
+    top=$(pwd)
+    (cd "$screens" && "$top/build/demo/medium/setup" /video=headless /play="$top/demo/install.script") || status=$?
+    rm -f "$screens"/*.bmp
+    echo
+    echo "== the screens it showed"
+    for screen in panel installing done; do echo "$screens/demo_$screen.png"; done
+fi
 echo "exit status $status"
 
 product="$root/drives/c/GAMES/COURIER"
+if [ ! -f "$product/uninst.log" ]; then
+    echo "Nothing was installed."
+    exit "$status"
+fi
 echo
 echo "== the product's folder, C:\\GAMES\\COURIER"
 (cd "$product" && find . -type f | sort)

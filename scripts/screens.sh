@@ -7,10 +7,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target screen_tests ui_tests
+cmake --build build --target screen_tests ui_tests app_tests sequence_tests setup instdb qvuninst
 if [ "${1:-}" = "--update" ]; then
     export SCREENS_UPDATE=1
 fi
 rm -rf build/screen-diffs
 ./build/bin/screen_tests --gtest_filter='ScriptedRun.*'
 ./build/bin/ui_tests --gtest_filter='UiBlocksProgram.*'
+./build/bin/app_tests --gtest_filter='PanelRun.*'
+./build/bin/sequence_tests

@@ -1,0 +1,15 @@
+// The install panel's state as the rest of the installer reads it: the choices that the Next
+// action turns into the destination, and the drive list's refill when the type changes.
+#pragma once
+
+#include <cstdint>
+
+// The selected line of the type list (-1 while no panel with a type list is open), the
+// selected line of the drive list (-1 when it is empty or no panel is open) and the text of
+// the folder edit box.
+int install_panel_type();
+int install_panel_drive();
+const char* install_panel_folder();
+// Refills the panel's drive list with the drives offered for install type `type`, selecting
+// the first; with none, draws the "ErrNoSpace" text (when the settings have it) in its place.
+void refresh_drive_list(int32_t type);

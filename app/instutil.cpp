@@ -1,0 +1,377 @@
+// The installer's drawing helpers (shaded lines, bevels, translucent panels, bevelled button
+// pictures) and the keyboard focus ring of its screens. The install panel and the completion
+// screen call them; everything draws into managed windows.
+#include "app/instutil.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "app/tracked_alloc.h"
+#include "db/color.h"
+#include "ui/window.h"
+#include "ui/window_button.h"
+#include "wm/mouse.h"
+#include "wm/wm.h"
+
+namespace {
+
+const char SOURCE[] = "instutil";
+
+int32_t abs32(int32_t value) { return value < 0 ? -value : value; }
+int32_t sign32(int32_t value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+uint8_t nearest_black() { return color_match(0); }
+
+uint8_t palette_index_of(int32_t red, int32_t green, int32_t blue) {
+    return color_match(uint32_t(red << 10 | green << 5 | blue));
+}
+
+// One colour key of "Startup": the named colour, the default when the key is absent, and
+// `unknown` when it names no colour of the table.
+uint8_t startup_color(const char* key, const named_color& absent, const named_color& unknown) {
+    const char* name = nullptr;
+    const named_color* colour = &absent;
+    if (settings_get_string(setup_settings(), "Startup", key, &name) && name) {
+        const named_color* found = find_named_color(name);
+        colour = found ? found : &unknown;
+    }
+    return palette_index_of(colour->red, colour->green, colour->blue);
+}
+
+} // namespace
+
+// ---- Colours ----------------------------------------------------------------------------
+
+screen_colors screen_colors_load() {
+    screen_colors colours;
+    colours.text = startup_color("TextColor", {"", 26, 26, 26}, {"", 26, 26, 26});
+    colours.highlight = startup_color("TextHighlightColor", {"", 31, 31, 11}, {"", 31, 31, 31});
+    colours.focus = startup_color("ControlHightlightColor", {"", 31, 31, 11}, {"", 31, 31, 11});
+    return colours;
+}
+
+// ---- Drawing helpers --------------------------------------------------------------------
+
+uint8_t shade_index(uint8_t index, double factor) {
+    const uint8_t* table = color_intensity_table();
+    int32_t level = int32_t(factor * 65536.0);
+    if (level < 0) level = 0;
+    int32_t column = level >> 9;
+    if (column > 255) column = 255;
+    return table ? table[size_t(index) * 256 + size_t(column)] : index;
+}
+
+void shade_line(uint8_t* buffer, int32_t row_length, int32_t x0, int32_t y0, int32_t x1,
+                int32_t y1, double factor) {
+    if (!buffer) return;
+    int32_t step_x = sign32(x1 - x0), step_y = sign32(y1 - y0);
+    int32_t ax = 2 * abs32(x1 - x0), ay = 2 * abs32(y1 - y0);
+    int32_t x = x0, y = y0;
+    auto shade = [&]() {
+        uint8_t* pixel = buffer + size_t(y) * size_t(row_length) + size_t(x);
+        *pixel = shade_index(*pixel, factor);
+    };
+    if (ax > ay) {
+        int32_t error = ay - ax / 2;
+        for (;;) {
+            shade();
+            if (x == x1) return;
+            if (error >= 0) {
+                y += step_y;
+                error -= ax;
+            }
+            x += step_x;
+            error += ay;
+        }
+    }
+    int32_t error = ax - ay / 2;
+    for (;;) {
+        shade();
+        if (y == y1) return;
+        if (error >= 0) {
+            x += step_x;
+            error -= ay;
+        }
+        y += step_y;
+        error += ax;
+    }
+}
+
+void bevel_rect(uint8_t* buffer, int32_t row_length, int32_t x, int32_t y, int32_t width,
+                int32_t height, double top_left, double bottom_right) {
+    if (width <= 0 || height <= 0) return;
+    int32_t right = x + width - 1, bottom = y + height - 1;
+    shade_line(buffer, row_length, x, y, right, y, top_left);
+    shade_line(buffer, row_length, x, y, x, bottom, top_left);
+    shade_line(buffer, row_length, x, bottom, right, bottom, bottom_right);
+    shade_line(buffer, row_length, right, y, right, bottom, bottom_right);
+}
+
+void bevel_frame(uint8_t* buffer, int32_t row_length, int32_t x, int32_t y, int32_t width,
+                 int32_t height, int32_t thickness, double top_left, double bottom_right) {
+    for (int32_t i = 0; i < thickness; i++)
+        bevel_rect(buffer, row_length, x + i, y + i, width - 2 * i, height - 2 * i, top_left,
+                   bottom_right);
+}
+
+int translucent_panel(const char* name, int32_t x, int32_t y, int32_t width, int32_t height,
+                      double brightness, int32_t window_flags) {
+    const uint8_t* under = window_buffer();
+    int32_t under_width = window_width(), under_height = window_height();
+    if (window_create(name, x, y, width, height, nearest_black(), window_flags) < 0) return 0;
+    // A window the window manager refused leaves its slot free: the name is not found then.
+    if (window_push(name) < 0) return 0;
+    uint8_t* panel = window_buffer();
+    if (!panel || window_width() != width || window_height() != height) {
+        window_pop();
+        window_delete(name);
+        return 0;
+    }
+    // The pixels under the panel, as far as the window below has any.
+    if (under) {
+        for (int32_t row = 0; row < height; row++) {
+            int32_t source_y = y + row;
+            if (source_y < 0 || source_y >= under_height) continue;
+            for (int32_t column = 0; column < width; column++) {
+                int32_t source_x = x + column;
+                if (source_x < 0 || source_x >= under_width) continue;
+                panel[size_t(row) * size_t(width) + size_t(column)] =
+                    under[size_t(source_y) * size_t(under_width) + size_t(source_x)];
+            }
+        }
+    }
+    size_t pixels = size_t(width) * size_t(height);
+    for (size_t i = 0; i < pixels; i++) panel[i] = shade_index(panel[i], brightness);
+    bevel_frame(panel, width, 0, 0, width, height, 3, 1.3, 0.8);
+    window_pop();
+    return 1;
+}
+
+int bevel_button(const char* name, int32_t x, int32_t y, int32_t width, int32_t height,
+                 int32_t button_flags, int32_t row_length) {
+    const uint8_t* window_pixels = window_buffer();
+    if (!window_pixels || width <= 0 || height <= 0) return 0;
+    if (!button_create(name, x, y, width, height, button_flags | BUTTON_OWN_PICTURES)) return 0;
+    size_t size = size_t(width) * size_t(height);
+    uint8_t* sunken = static_cast<uint8_t*>(tracked_malloc(size, SOURCE, __LINE__));
+    uint8_t* raised = static_cast<uint8_t*>(tracked_malloc(size, SOURCE, __LINE__));
+    if (!sunken || !raised) {
+        tracked_free(sunken, SOURCE, __LINE__);
+        tracked_free(raised, SOURCE, __LINE__);
+        return 0;
+    }
+    // The button takes pixels of value 0 for holes in it; the panel's darkest shade stands in
+    // for them so that the whole face takes the pointer.
+    uint8_t black = nearest_black();
+    if (black == 0) black = shade_index(1, 0.0);
+    for (int32_t row = 0; row < height; row++)
+        for (int32_t column = 0; column < width; column++) {
+            uint8_t pixel = window_pixels[size_t(y + row) * size_t(row_length) + size_t(x + column)];
+            if (pixel == 0) pixel = black;
+            sunken[size_t(row) * size_t(width) + size_t(column)] = pixel;
+        }
+    memcpy(raised, sunken, size);
+    bevel_frame(sunken, width, 0, 0, width, height, 2, 0.8, 1.3);
+    bevel_frame(raised, width, 0, 0, width, height, 2, 1.3, 0.8);
+    int result = button_set_pictures(name, sunken, raised, nullptr, width, height, width);
+    tracked_free(sunken, SOURCE, __LINE__);
+    tracked_free(raised, SOURCE, __LINE__);
+    return result;
+}
+
+// ---- Focus ring -------------------------------------------------------------------------
+
+namespace {
+
+struct focus_slot {
+    int id;  // -1 when free, else the slot's own index
+    char name[FOCUS_NAME_SIZE];
+    int32_t x, y, width, height;
+    focus_key_handler handler;
+};
+
+struct focus_state {
+    focus_slot slots[FOCUS_SLOTS];
+    int current;
+    int count;
+    uint8_t plain_colour;
+    uint8_t focus_colour;
+    int32_t window_width;
+};
+
+focus_state g_focus = [] {
+    focus_state state{};
+    for (focus_slot& slot : state.slots) slot.id = -1;
+    state.current = -1;
+    return state;
+}();
+
+// Entry names are compared without regard to letter case.
+bool same_name(const char* a, const char* b) {
+    for (; *a && *b; a++, b++)
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+bool used(int index) {
+    return index >= 0 && index < FOCUS_SLOTS && g_focus.slots[index].id >= 0;
+}
+
+int find_slot(const char* name) {
+    if (!name) return -1;
+    for (int i = 0; i < FOCUS_SLOTS; i++)
+        if (used(i) && same_name(g_focus.slots[i].name, name)) return i;
+    return -1;
+}
+
+int first_used() {
+    for (int i = 0; i < FOCUS_SLOTS; i++)
+        if (used(i)) return i;
+    return -1;
+}
+
+int last_used() {
+    for (int i = FOCUS_SLOTS - 1; i >= 0; i--)
+        if (used(i)) return i;
+    return -1;
+}
+
+void draw_frame(int index, bool focused) {
+    const focus_slot& slot = g_focus.slots[index];
+    int id = window_current_id();
+    if (id < 0) return;
+    wm_box(id, slot.x, slot.y, slot.x + slot.width, slot.y + slot.height,
+           focused ? g_focus.focus_colour : g_focus.plain_colour);
+    window_refresh_rect(slot.x, slot.y, slot.x + slot.width, slot.y + slot.height);
+}
+
+void free_slot(int index) {
+    g_focus.slots[index] = focus_slot{};
+    g_focus.slots[index].id = -1;
+    g_focus.count--;
+    if (g_focus.current == index) g_focus.current = -1;
+}
+
+// Makes a used slot current, redrawing the frames when it changes.
+int make_current(int index) {
+    if (!used(index)) return g_focus.current;
+    if (index == g_focus.current) return index;
+    if (used(g_focus.current)) draw_frame(g_focus.current, false);
+    g_focus.current = index;
+    draw_frame(index, true);
+    return index;
+}
+
+} // namespace
+
+int focus_ring_reset() {
+    for (focus_slot& slot : g_focus.slots) {
+        slot = focus_slot{};
+        slot.id = -1;
+    }
+    g_focus.current = -1;
+    g_focus.count = 0;
+    g_focus.window_width = window_width();
+    g_focus.plain_colour = nearest_black();
+    g_focus.focus_colour = screen_colors_load().focus;
+    return 1;
+}
+
+int focus_add(const char* name, int32_t x, int32_t y, int32_t width, int32_t height,
+              focus_key_handler handler) {
+    if (!name) return -1;
+    int index = find_slot(name);
+    bool was_current = index >= 0 && index == g_focus.current;
+    if (index >= 0) free_slot(index);
+    else
+        for (int i = 0; i < FOCUS_SLOTS && index < 0; i++)
+            if (!used(i)) index = i;
+    if (index < 0) return -1;
+    focus_slot& slot = g_focus.slots[index];
+    slot.id = index;
+    snprintf(slot.name, sizeof slot.name, "%s", name);
+    slot.x = x;
+    slot.y = y;
+    slot.width = width;
+    slot.height = height;
+    slot.handler = handler;
+    g_focus.count++;
+    draw_frame(index, false);
+    if (index == 0 || was_current) {
+        g_focus.current = -1;
+        make_current(index);
+    }
+    return index;
+}
+
+int focus_remove(const char* name) {
+    int index = find_slot(name);
+    if (index < 0) return -1;
+    free_slot(index);
+    return g_focus.count;
+}
+
+int focus_select(int index) {
+    if (g_focus.count <= 0) return g_focus.current;
+    int target;
+    if (index < 0) target = last_used();
+    else if (index > last_used()) target = first_used();
+    else {
+        // The first used slot from `index` on (slots are contiguous unless one was removed).
+        target = index;
+        while (!used(target)) target++;
+    }
+    return make_current(target);
+}
+
+int focus_previous() {
+    if (g_focus.count <= 0) return g_focus.current;
+    for (int i = g_focus.current - 1; i >= 0; i--)
+        if (used(i)) return make_current(i);
+    return make_current(last_used());
+}
+
+int focus_next() { return focus_select(g_focus.current + 1); }
+
+int focus_by_name(const char* name) {
+    int index = find_slot(name);
+    return index < 0 ? -1 : make_current(index);
+}
+
+int focus_dispatch(int key) {
+    if (mouse_buttons() & (MOUSE_LEFT_PRESSED | MOUSE_LEFT_HELD)) {
+        int32_t x, y;
+        mouse_position(&x, &y);
+        x -= window_left();
+        y -= window_top();
+        for (int i = 0; i < FOCUS_SLOTS; i++) {
+            const focus_slot& slot = g_focus.slots[i];
+            if (!used(i)) continue;
+            if (x >= slot.x && x < slot.x + slot.width && y >= slot.y && y < slot.y + slot.height) {
+                make_current(i);
+                break;
+            }
+        }
+    }
+    if (!used(g_focus.current) || !g_focus.slots[g_focus.current].handler) return 0;
+    return g_focus.slots[g_focus.current].handler(key);
+}
+
+int focus_clear() {
+    for (focus_slot& slot : g_focus.slots) {
+        slot = focus_slot{};
+        slot.id = -1;
+    }
+    g_focus.count = 0;
+    g_focus.current = -1;
+    return 1;
+}
+
+const char* focus_current_name() {
+    return used(g_focus.current) ? g_focus.slots[g_focus.current].name : nullptr;
+}
+
+int focus_current() { return g_focus.current; }
+int focus_count() { return g_focus.count; }
