@@ -191,6 +191,13 @@ int run_after_start_up(const unattended_options* unattended) {
     if (started != SCREEN_SYSTEM_RUNNING) return started;
     g_screen_up = true;
     if (!prepare_screens()) return 0;
+    // The headless display shows nothing and takes no keys: only a played script can answer
+    // the screens, and without one the installer would wait for ever.
+    if (!input_can_come()) {
+        fprintf(stderr, "The headless display takes its input from a script (/play=FILE); to install "
+                        "without a screen, use /silent.\n");
+        return 1;
+    }
     screen_ui_catch_interrupts(true);
     run_install_stages();
     bool interrupted = screen_ui_interrupted();

@@ -98,6 +98,16 @@ TEST_F(DemoMedium, TheDemoScriptInstallsThroughTheThreeScreens) {
     EXPECT_TRUE(fs::exists(dir.file("demo_done.png")));
 }
 
+TEST_F(DemoMedium, TheHeadlessDisplayWithoutAScriptStopsAtOnce) {
+    // Nothing could answer the screens: the installer says how to go on instead of waiting.
+    ProgramResult run = run_program("cd '" + dir.path.string() + "' && SETUP_ROOT='" + root + "' '" + medium +
+                                    "/setup' /video=headless 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("/play=FILE"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("/silent"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(product()));
+}
+
 TEST_F(DemoMedium, EscapeOnTheCompletionScreenActsAsOk) {
     ProgramResult run = play("wait 500\nkey Tab\nkey Tab\nkey Enter\nwait 5000\nkey Escape\n");
     EXPECT_EQ(run.status, 0) << run.output;
