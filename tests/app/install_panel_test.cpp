@@ -2,12 +2,14 @@
 // on the headless display driven by input scripts, checked on what they leave on the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/screens.h"
 #include "db/color.h"
+#include "tests/app/medium.h"
 #include "tests/support/machine_snapshot.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -148,6 +150,24 @@ struct PanelMedium {
     std::string drive(char letter, const std::string& path) const {
         return root + "/drives/" + char(tolower(letter)) + "/" + path;
     }
+    // The product installed in `folder` of drive `letter`: its file, its log naming the copy,
+    // and its uninstall entry pointing at that log.
+    void expect_installed(char letter, const std::string& folder, const std::string& why) const {
+        std::string place = drive(letter, folder);
+        EXPECT_TRUE(fs::is_regular_file(place + "/game.exe")) << why;
+        std::string log = medium_test::read_file(place + "/uninst.log");
+        std::string windows_folder = std::string(1, letter) + ":\\" + folder;
+        std::replace(windows_folder.begin(), windows_folder.end(), '/', '\\');
+        EXPECT_NE(log.find("Copied " + windows_folder + "\\game.exe"), std::string::npos) << log;
+        std::string registry = medium_test::read_file(root + "/registry.reg");
+        EXPECT_NE(registry.find("-f" + escaped(windows_folder) + "\\\\uninst.log"), std::string::npos) << registry;
+    }
+    // A path as the registry file writes it, with its backslashes doubled.
+    static std::string escaped(const std::string& path) {
+        std::string out;
+        for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return out;
+    }
     // The drives' files and folders but the system folders that start-up makes.
     std::map<std::string, std::string> drives() const {
         std::map<std::string, std::string> files = machine_snapshot(root + "/drives");
@@ -210,7 +230,7 @@ TEST(PanelRun, EnterInTheFolderBoxInstallsTheFirstTypeOnTheFirstDrive) {
     PanelMedium m(TWO_TYPES);
     ProgramResult run = m.play(std::string("wait 500\ndump " + m.medium + "/panel_start.bmp\nkey Tab\nkey Tab\nkey Enter\n") + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('C', "GAMES/PANEL"))) << run.output;
+    m.expect_installed('C', "GAMES/PANEL", run.output);
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
     std::string problem = screen_manifest_check("panel_start", m.medium + "/panel_start.bmp");
     EXPECT_TRUE(problem.empty()) << problem;
@@ -223,7 +243,7 @@ TEST(PanelRun, TheSecondTypeChosenWithTheKeyboardOffersOnlyTheDriveWithRoom) {
     ProgramResult run = m.play(std::string("wait 500\nkey Down\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\n") +
                                AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('D', "GAMES/PANEL"))) << run.output;
+    m.expect_installed('D', "GAMES/PANEL", run.output);
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
 }
 
@@ -232,7 +252,7 @@ TEST(PanelRun, AFolderTypedIntoTheEditBoxIsTheDestination) {
     ProgramResult run = m.play("wait 500\nkey Tab\nkey Down\nkey Tab\n" + clear_folder() +
                                "type \\PLAY\\HERE\nkey Enter\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('D', "PLAY/HERE"))) << "the second drive chosen with Down";
+    m.expect_installed('D', "PLAY/HERE", "the second drive chosen with Down");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
 }
@@ -248,7 +268,7 @@ TEST(PanelRun, ARefusedDestinationKeepsThePanelForTheCorrection) {
                                "type D:\\GAMES\nkey Enter\nwait 500\nkey Escape\nwait 500\n" + clear_folder() +
                                "type C:\\FIXED\nkey Enter\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('C', "FIXED"))) << run.output;
+    m.expect_installed('C', "FIXED", run.output);
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
     EXPECT_FALSE(fs::exists(m.root + "/drives/e"));
 }
@@ -259,7 +279,7 @@ TEST(PanelRun, OneTypeShowsNoTypeListAndStartsOnTheDriveList) {
     // Down moves the drive list: the focus starts there.
     ProgramResult run = m.play(std::string("wait 500\nkey Down\nkey Tab\nkey Enter\n") + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('D', "GAMES/PANEL"))) << run.output;
+    m.expect_installed('D', "GAMES/PANEL", run.output);
     // The drive list sits where the type list would be: a click on its second line picks D.
     PanelMedium mouse({{"Only", 1000000}});
     run = mouse.play("wait 500\nclick " + places.drive_line(1) + "\nwait 200\nclick " + places.next() + "\n" +
@@ -279,7 +299,7 @@ TEST(PanelRun, FourTypesInThreeRowsScrollWithTheArrowButtons) {
     ProgramResult run = m.play("wait 500\n" + down + down + down + "dump " + m.medium + "/panel_scrolled.bmp\nclick " + places.next() +
                                "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('D', "GAMES/PANEL"))) << run.output;
+    m.expect_installed('D', "GAMES/PANEL", run.output);
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
     std::string problem = screen_manifest_check("panel_scrolled", m.medium + "/panel_scrolled.bmp");
     EXPECT_TRUE(problem.empty()) << problem;
@@ -294,7 +314,7 @@ TEST(PanelRun, ThreeDrivesFitTheListAndAFourthBringsTheScrollButtons) {
     m.free_space = "C=500000000,D=500000000,E=500000000";
     ProgramResult run = m.play("wait 500\n" + down + down + "key Tab\nkey Enter\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('C', "GAMES/PANEL"))) << run.output;
+    m.expect_installed('C', "GAMES/PANEL", run.output);
     // Four: three presses of the arrow reach F.
     PanelMedium four({{"Only", 1000000}});
     for (const char* letter : {"e", "f"}) fs::create_directories(four.root + "/drives/" + letter);
@@ -310,7 +330,7 @@ TEST(PanelRun, TheKeyboardAloneDoesEveryStep) {
     ProgramResult run = m.play("wait 500\nkey Down\nkey Down\nkey Tab\nkey Down\nkey Tab\n" + clear_folder() +
                                "type KEYS\nkey Tab\nkey Tab\nkey Space\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('D', "KEYS"))) << run.output;
+    m.expect_installed('D', "KEYS", run.output);
 }
 
 TEST(PanelRun, TheMouseDoesEveryStepButTyping) {
@@ -320,7 +340,7 @@ TEST(PanelRun, TheMouseDoesEveryStepButTyping) {
                                places.drive_line(1) + "\nwait 200\nclick " + places.edit_box() + "\nwait 200\n" +
                                clear_folder() + "type MOUSE\nclick " + places.next() + "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('D', "MOUSE"))) << run.output;
+    m.expect_installed('D', "MOUSE", run.output);
 }
 
 TEST(PanelRun, ATypeThatFitsNowhereEmptiesTheDriveListUntilAnotherIsChosen) {
@@ -331,7 +351,7 @@ TEST(PanelRun, ATypeThatFitsNowhereEmptiesTheDriveListUntilAnotherIsChosen) {
     ProgramResult run = m.play("wait 500\nkey Down\nwait 200\nkey Shift+Tab\nkey Enter\nwait 500\nkey Escape\n"
                                "wait 200\nkey Tab\nkey Up\nwait 200\nkey Shift+Tab\nkey Enter\n" + std::string(AFTER_NEXT));
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(fs::is_directory(m.drive('C', "GAMES/PANEL"))) << run.output;
+    m.expect_installed('C', "GAMES/PANEL", run.output);
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
 }
 
