@@ -15,12 +15,13 @@
 #include "ui/window.h"
 #include "ui/window_button.h"
 #include "wm/input.h"
+#include "wm/wm.h"
 
 namespace {
 
 constexpr int32_t DONE_WIDTH = 360;
 constexpr int32_t DONE_HEIGHT = 200;
-constexpr int32_t DONE_WINDOW_FLAGS = 4;
+constexpr int32_t DONE_WINDOW_FLAGS = WF_ON_TOP;
 constexpr int32_t MESSAGE_SIZE = 1024;
 constexpr int OK_VALUE = 0;
 
