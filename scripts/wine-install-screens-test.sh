@@ -1,0 +1,78 @@
+#!/bin/sh
+# The installer's own screens under Wine: the Windows setup.exe of the demo medium plays
+# demo/install.script on the headless display (its clock is virtual, so the dumps come out the
+# same on every run) with the same fixed free space as the Linux tests. Its dumps must hash as
+# tests/data/screens.manifest says, the product must be installed as the same script installs
+# it on Linux (files and uninst.log), and the run must end with status 0. The registered
+# uninstaller then removes the product, so that the prefix is left as it was found.
+#   scripts/wine-install-screens-test.sh WINDOWS_BUILD LINUX_BUILD    (WINEPREFIX set)
+set -eu
+windows=$(cd "${1:?usage: wine-install-screens-test.sh WINDOWS_BUILD LINUX_BUILD}" && pwd)
+native=$(cd "${2:?usage: wine-install-screens-test.sh WINDOWS_BUILD LINUX_BUILD}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+: "${WINEPREFIX:?set WINEPREFIX}"
+run() { "$here/wine-run.sh" "$@"; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+work=$(mktemp -d /tmp/wine-install-screens.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+script="$here/../demo/install.script"
+check="$native/bin/screen_check"
+# The drive list the panel shows depends on the free space; fixed as in the Linux tests.
+export SETUP_FREE_SPACE=C=2000000000,Z=1000000000
+
+"$here/windows-demo.sh" "$native" "$windows"
+drive_c="$WINEPREFIX/drive_c"
+product="$drive_c/GAMES/COURIER"
+# What an earlier run in the same prefix may have left.
+rm -rf "$drive_c/GAMES" "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Lantern\ Games
+
+# The same script on Linux, for comparison.
+mkdir "$work/linux"
+(cd "$work/linux" && SETUP_ROOT="$work/root" "$native/demo/medium/setup" /video=headless "/play=$script") \
+    >"$work/linux.out" 2>&1 || fail "the Linux run failed: $(cat "$work/linux.out")"
+linux_product="$work/root/drives/c/GAMES/COURIER"
+
+echo "== setup.exe /video=headless /play=install.script"
+mkdir "$work/windows"
+cp "$script" "$work/windows/install.script"
+status=0
+(cd "$work/windows" && run "$windows/demo/medium/setup.exe" /video=headless /play=install.script) \
+    >"$work/windows.out" 2>&1 || status=$?
+cat "$work/windows.out"
+[ "$status" -eq 0 ] || fail "setup.exe ended with $status"
+# OK on the completion screen starts the follow-up program. The Windows medium carries no
+# readme.exe (the Linux one is a shell script), so its start fails with the installer's message.
+grep -q 'starting readme\.exe' "$work/windows.out" || fail "the follow-up program was not started"
+
+echo "== screens"
+names=$(sed -n 's/^dump \(.*\)\.bmp$/\1/p' "$script")
+[ -n "$names" ] || fail "no dumps in $script"
+for name in $names; do
+    "$check" "$name" "$work/windows/$name.bmp" || fail "$name differs from the Linux screen"
+    echo "$name: as on Linux"
+done
+
+echo "== files"
+(cd "$product" && find . -type f ! -name uninst.log | sort) >"$work/windows.files"
+(cd "$linux_product" && find . -type f ! -name uninst.log | sort) >"$work/linux.files"
+diff -u "$work/linux.files" "$work/windows.files" || fail "the product's files differ from Linux"
+while read -r file; do
+    cmp -s "$product/$file" "$linux_product/$file" || fail "$file differs from the Linux installation"
+done <"$work/windows.files"
+
+echo "== uninst.log"
+# The logs agree line by line once the date and the Programs folder are set aside.
+programs=$(run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Programs |
+    tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+[ -n "$programs" ] || fail "no Programs folder in the registry"
+normal_log() { tr -d '\r' <"$1" | grep -v '^Installed: ' | sed -e "s|$2|<Programs>|I" -e 's|C:\\WINDOWS|<Windows>|I'; }
+normal_log "$product/uninst.log" "$(printf '%s' "$programs" | sed 's/[\\.]/\\&/g')" >"$work/windows.log"
+normal_log "$linux_product/uninst.log" 'C:\\WINDOWS\\Start Menu\\Programs' >"$work/linux.log"
+diff -u "$work/linux.log" "$work/windows.log" || fail "the installation logs differ"
+
+echo "== removed again"
+run 'C:\windows\qvuninst.exe' -y '-fC:\GAMES\COURIER\uninst.log' >"$work/uninstall.out" 2>&1 ||
+    fail "qvuninst.exe: $(cat "$work/uninstall.out")"
+[ ! -e "$product" ] || fail "the product's folder is left: $(find "$product")"
+echo "the installer's screens under Wine are those of Linux"
