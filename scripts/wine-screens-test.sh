@@ -1,9 +1,12 @@
 #!/bin/sh
-# The building-blocks program's recorded session under Wine, on the X display of the caller
-# (Xvfb at 640 x 480 x 24 in scripts/test.sh): the Windows program plays the same script as
-# ui_tests on Linux and its dumps must hash as tests/data/screens.manifest says. A second run
-# holds still after its first dump while xwd takes a screenshot of the real window, which must
-# show that dump pixel for pixel.
+# The building-blocks program's recorded session under Wine: the Windows program plays the
+# same script as ui_tests on Linux, on the headless display whose clock is virtual, and its
+# dumps must hash as tests/data/screens.manifest says. A second run, on a real window of the X
+# display of the caller (Xvfb at 640 x 480 x 24 in scripts/test.sh), holds still after its first
+# dump, which must hash the same, while xwd takes a screenshot that must show that dump pixel
+# for pixel. Only the first screen is checked on the real window: later ones depend on the real
+# clock (the edit box's caret blinks, a list settles after a pause), which a loaded machine
+# stretches.
 #   scripts/wine-screens-test.sh WINDOWS_BUILD LINUX_BUILD    (WINEPREFIX and DISPLAY set)
 set -eu
 windows=$(cd "${1:?usage: wine-screens-test.sh WINDOWS_BUILD LINUX_BUILD}" && pwd)
@@ -26,7 +29,7 @@ echo "== the recorded session"
 mkdir "$work/session"
 cp "$script" "$work/session/session.script"
 status=0
-(cd "$work/session" && "$here/wine-run.sh" "$program" /play=session.script "/assets=$assets") \
+(cd "$work/session" && "$here/wine-run.sh" "$program" /video=headless /play=session.script "/assets=$assets") \
     >"$work/session.out" 2>&1 || status=$?
 cat "$work/session.out"
 [ "$status" -eq 0 ] || fail "ui_blocks_demo.exe ended with $status"
@@ -60,5 +63,7 @@ status=0
 wait "$program_pid" || status=$?
 program_pid=
 [ "$status" -eq 0 ] || fail "the held session ended with $status: $(cat "$work/shot.out")"
+"$check" "$first" "$work/shot/$first.bmp" || fail "$first on the real window differs from the Linux screen"
+echo "$first on the real window: as on Linux"
 "$check" --shot "$work/shot.xwd" "$work/shot/$first.bmp" || fail "the real window does not show the dump"
 echo "screenshot: shows $first"
