@@ -2,7 +2,7 @@
 # Makes the demo medium of the Windows build: the Linux build's staged install database (its
 # settings, file lists, colour table and fonts, made by the Linux tools) with the Windows
 # uninstaller as "qvuninst.exe", packed by the Windows instdb.exe under Wine, beside the
-# Windows setup.exe and the product's files.
+# Windows setup.exe, the follow-up program readme.exe and the product's files.
 #   scripts/windows-demo.sh LINUX_BUILD WINDOWS_BUILD    (WINEPREFIX set)
 # The medium lands in WINDOWS_BUILD/demo/medium.
 set -eu
@@ -18,5 +18,6 @@ cp -R "$native/demo/database/." "$staging/"
 cp "$windows/bin/qvuninst.exe" "$staging/qvuninst.exe"
 cp -R "$native/demo/medium/files" "$medium/"
 cp "$windows/bin/setup.exe" "$medium/setup.exe"
+cp "$windows/bin/readme.exe" "$medium/readme.exe"
 "$here/wine-run.sh" "$windows/bin/instdb.exe" pack "$medium/install.dat" "$staging" >/dev/null
 test -s "$medium/install.dat"

@@ -41,9 +41,8 @@ status=0
     >"$work/windows.out" 2>&1 || status=$?
 cat "$work/windows.out"
 [ "$status" -eq 0 ] || fail "setup.exe ended with $status"
-# OK on the completion screen starts the follow-up program. The Windows medium carries no
-# readme.exe (the Linux one is a shell script), so its start fails with the installer's message.
-grep -q 'starting readme\.exe' "$work/windows.out" || fail "the follow-up program was not started"
+# OK on the completion screen starts the follow-up program, which prints the read-me.
+grep -q 'This is the demo product of the installer' "$work/windows.out" || fail "the follow-up program did not run"
 
 echo "== screens"
 names=$(sed -n 's/^dump \(.*\)\.bmp$/\1/p' "$script")
