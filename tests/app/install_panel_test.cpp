@@ -135,7 +135,7 @@ struct PanelMedium {
         fs::copy_file(BIN + "/qvuninst", dir.file("db/qvuninst.exe"));
         dir.write("medium/files/game.exe", "game");
         fs::copy_file(BIN + "/setup", medium + "/setup");
-        ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" + dir.file("db") + "'");
+        ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" + dir.file("db") + "' --method stored");
         EXPECT_EQ(pack.status, 0) << pack.output;
         fs::create_directories(root + "/drives/c");
         fs::create_directories(root + "/drives/d");

@@ -67,7 +67,7 @@ struct DemoMedium : ::testing::Test {
         edit(settings);
         std::ofstream(database + "/setup.ini", std::ios::binary) << settings;
         ProgramResult pack = run_program(std::string(SETUP_BIN_DIR) + "/instdb pack '" + medium +
-                                         "/install.dat' '" + database + "'");
+                                         "/install.dat' '" + database + "' --method stored");
         ASSERT_EQ(pack.status, 0) << pack.output;
     }
     // The installed Typical type: files, log, registry and shortcuts.
