@@ -20,7 +20,7 @@ namespace {
 // Rows of a glyph, each character one coverage level in hexadecimal ('0' to 'f').
 typedef std::vector<std::string> levels;
 
-struct aaf_spec {
+struct aaf_design {
     int32_t height = 12;
     int32_t spacing = 1;
     int32_t space_width = 4;
@@ -40,15 +40,15 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 int level_of(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
-std::vector<uint8_t> aaf_file(const aaf_spec& spec) {
+std::vector<uint8_t> aaf_file(const aaf_design& design) {
     std::vector<uint8_t> out = {'A', 'A', 'F', 'F'}, pixels;
-    put16(out, spec.height);
-    put16(out, spec.spacing);
-    put16(out, spec.space_width);
-    put16(out, spec.line_spacing);
+    put16(out, design.height);
+    put16(out, design.spacing);
+    put16(out, design.space_width);
+    put16(out, design.line_spacing);
     for (int c = 0; c < 256; c++) {
-        auto found = spec.glyphs.find(c);
-        levels rows = found == spec.glyphs.end() ? levels() : found->second;
+        auto found = design.glyphs.find(c);
+        levels rows = found == design.glyphs.end() ? levels() : found->second;
         put16(out, rows.empty() ? 0 : int32_t(rows[0].size()));
         put16(out, int32_t(rows.size()));
         put32(out, uint32_t(pixels.size()));
@@ -61,13 +61,13 @@ std::vector<uint8_t> aaf_file(const aaf_spec& spec) {
 
 // 'a' 3 wide and 2 rows of every level 0 to 5; 'b' 2 wide, 5 rows, fully covered; 'W' the
 // widest (6); the space 4 wide.
-aaf_spec sample_font() {
-    aaf_spec spec;
-    spec.glyphs['a'] = {"012", "345"};
-    spec.glyphs['b'] = {"77", "77", "77", "77", "77"};
-    spec.glyphs['W'] = {"737373", "373737", "7000f7"};
-    spec.glyphs['.'] = {"7"};
-    return spec;
+aaf_design sample_font() {
+    aaf_design design;
+    design.glyphs['a'] = {"012", "345"};
+    design.glyphs['b'] = {"77", "77", "77", "77", "77"};
+    design.glyphs['W'] = {"737373", "373737", "7000f7"};
+    design.glyphs['.'] = {"7"};
+    return design;
 }
 
 class AafFont : public ::testing::Test {
@@ -90,8 +90,8 @@ protected:
         color_shutdown();
         EXPECT_EQ(tracked_total(), allocated_) << "a tracked block was not given back";
     }
-    void write_font(int index, const aaf_spec& spec) {
-        folder_.write("font" + std::to_string(index) + ".aaf", aaf_file(spec));
+    void write_font(int index, const aaf_design& design) {
+        folder_.write("font" + std::to_string(index) + ".aaf", aaf_file(design));
     }
     // A background whose every pixel differs from its neighbours.
     static std::vector<uint8_t> background(int32_t w, int32_t h) {
@@ -132,10 +132,10 @@ TEST_F(AafFont, MeasuresFromTheFileMetrics) {
     EXPECT_EQ(aaf_text_area("ab"), 7 * 14);
 
     // The space wins the cell only when strictly wider than the widest glyph.
-    aaf_spec equal = sample_font();
+    aaf_design equal = sample_font();
     equal.space_width = 6;
     write_font(1, equal);
-    aaf_spec wider = sample_font();
+    aaf_design wider = sample_font();
     wider.space_width = 10;
     write_font(2, wider);
     ASSERT_EQ(aaf_init(), 0);
@@ -157,10 +157,10 @@ TEST_F(AafFont, CoverageBlendsOverTheBackground) {
     ASSERT_NE(blend, nullptr);
     // Glyphs stand on the bottom of the 12-row box: 'a' (2 rows) on rows 10 and 11, 'b'
     // (5 rows) on rows 7 to 11, after 'a' and one column of spacing.
-    const aaf_spec spec = sample_font();
-    blend_into(expected, w, spec.glyphs.at('a'), 0, 10, blend);
-    blend_into(expected, w, spec.glyphs.at('b'), 4, 7, blend);
-    blend_into(expected, w, spec.glyphs.at('.'), 7, 11, blend);
+    const aaf_design design = sample_font();
+    blend_into(expected, w, design.glyphs.at('a'), 0, 10, blend);
+    blend_into(expected, w, design.glyphs.at('b'), 4, 7, blend);
+    blend_into(expected, w, design.glyphs.at('.'), 7, 11, blend);
     EXPECT_EQ(buffer, expected);
     // Level 0 left its pixel alone; level 7 wrote the ink.
     EXPECT_EQ(buffer[10 * w], background(w, h)[10 * w]);
@@ -177,21 +177,21 @@ TEST_F(AafFont, ShadowUnderlineAndFixedPitch) {
     const uint8_t* blend = blend_table_get(ink);
     const uint8_t* shade = blend_table_get(black);
     ASSERT_TRUE(blend && shade);
-    const aaf_spec spec = sample_font();
+    const aaf_design design = sample_font();
 
     // The shadow goes first, one pixel right and down; the text covers it.
     std::vector<uint8_t> buffer = background(w, h), expected = buffer;
     aaf_draw(buffer.data(), "b", w, w, ink | FONT_SHADOW);
-    blend_into(expected, w, spec.glyphs.at('b'), 1, 8, shade);
-    blend_into(expected, w, spec.glyphs.at('b'), 0, 7, blend);
+    blend_into(expected, w, design.glyphs.at('b'), 1, 8, shade);
+    blend_into(expected, w, design.glyphs.at('b'), 0, 7, blend);
     EXPECT_EQ(buffer, expected);
 
     // The underline fills row 11 from the start to the final pen position, spacing included.
     buffer = background(w, h);
     expected = buffer;
     aaf_draw(buffer.data(), "ab", w, w, ink | FONT_UNDERLINE);
-    blend_into(expected, w, spec.glyphs.at('a'), 0, 10, blend);
-    blend_into(expected, w, spec.glyphs.at('b'), 4, 7, blend);
+    blend_into(expected, w, design.glyphs.at('a'), 0, 10, blend);
+    blend_into(expected, w, design.glyphs.at('b'), 4, 7, blend);
     for (int32_t x = 0; x < 7; x++) expected[size_t(11 * w + x)] = ink;
     EXPECT_EQ(buffer, expected);
 
@@ -199,8 +199,8 @@ TEST_F(AafFont, ShadowUnderlineAndFixedPitch) {
     buffer = background(w, h);
     expected = buffer;
     aaf_draw(buffer.data(), "Wb", w, w, ink | FONT_FIXED);
-    blend_into(expected, w, spec.glyphs.at('W'), 0, 9, blend);
-    blend_into(expected, w, spec.glyphs.at('b'), 7 + 2, 7, blend);
+    blend_into(expected, w, design.glyphs.at('W'), 0, 9, blend);
+    blend_into(expected, w, design.glyphs.at('b'), 7 + 2, 7, blend);
     EXPECT_EQ(buffer, expected);
     blend_table_release(ink);
     blend_table_release(black);
@@ -224,7 +224,7 @@ TEST_F(AafFont, InitPicksTheLowestLoadedFontAndSelectsOnlyLoadedOnes) {
     EXPECT_EQ(aaf_line_height(), 0);
     EXPECT_EQ(aaf_text_width("ab"), 0);
 
-    aaf_spec three = sample_font(), twelve = sample_font();
+    aaf_design three = sample_font(), twelve = sample_font();
     three.height = 9;
     twelve.height = 20;
     write_font(3, three);
@@ -265,11 +265,11 @@ TEST_F(AafFont, MalformedFilesAreRefused) {
         return file;
     };
     auto entry = [](int c) { return size_t(12 + c * 8); };
-    aaf_spec tall = sample_font();
+    aaf_design tall = sample_font();
     tall.glyphs['x'] = levels(13, "1");
-    aaf_spec bright = sample_font();
+    aaf_design bright = sample_font();
     bright.glyphs['x'] = {"0g"};  // level 16
-    aaf_spec big_space = sample_font();
+    aaf_design big_space = sample_font();
     big_space.glyphs[' '] = {"0000", "0000"};
     big_space.space_width = 40;
 
