@@ -13,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 : "${WINEPREFIX:?set WINEPREFIX}"
 run() { "$here/wine-run.sh" "$@"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$here/wine-compare.sh"
 work=$(mktemp -d /tmp/wine-install-screens.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -52,23 +53,7 @@ for name in $names; do
     echo "$name: as on Linux"
 done
 
-echo "== files"
-(cd "$product" && find . -type f ! -name uninst.log | sort) >"$work/windows.files"
-(cd "$linux_product" && find . -type f ! -name uninst.log | sort) >"$work/linux.files"
-diff -u "$work/linux.files" "$work/windows.files" || fail "the product's files differ from Linux"
-while read -r file; do
-    cmp -s "$product/$file" "$linux_product/$file" || fail "$file differs from the Linux installation"
-done <"$work/windows.files"
-
-echo "== uninst.log"
-# The logs agree line by line once the date and the Programs folder are set aside.
-programs=$(run reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Programs |
-    tr -d '\r' | sed -n 's/.*REG_SZ *//p')
-[ -n "$programs" ] || fail "no Programs folder in the registry"
-normal_log() { tr -d '\r' <"$1" | grep -v '^Installed: ' | sed -e "s|$2|<Programs>|I" -e 's|C:\\WINDOWS|<Windows>|I'; }
-normal_log "$product/uninst.log" "$(printf '%s' "$programs" | sed 's/[\\.]/\\&/g')" >"$work/windows.log"
-normal_log "$linux_product/uninst.log" 'C:\\WINDOWS\\Start Menu\\Programs' >"$work/linux.log"
-diff -u "$work/linux.log" "$work/windows.log" || fail "the installation logs differ"
+compare_installations "$product" "$linux_product"
 
 echo "== removed again"
 run 'C:\windows\qvuninst.exe' -y '-fC:\GAMES\COURIER\uninst.log' >"$work/uninstall.out" 2>&1 ||
