@@ -67,10 +67,6 @@ struct panel_state {
 
 panel_state g_panel;
 
-uint8_t palette_index_of_rgb(int32_t red, int32_t green, int32_t blue) {
-    return color_match(uint32_t(red << 10 | green << 5 | blue));
-}
-
 // The arrows: values 0 and 1 move the type list up and down, 2 and 3 the drive list; each
 // takes the focus to its list first.
 void scroll_handler(int32_t value, int32_t event) {
@@ -196,7 +192,7 @@ void refresh_drive_list(int32_t type) {
         int32_t top = g_panel.layout.drive_list_y, lines = DRIVE_ROWS * g_panel.line;
         window_fill_rect_rgb(LIST_X, top, LIST_WIDTH, lines, 0, 0, 0);
         draw_text_line(window_current_id(), no_space, int32_t(strlen(no_space)), PANEL_WIDTH, PANEL_WIDTH, 0, top,
-                       int32_t(palette_index_of_rgb(26, 26, 26)) | TEXT_STYLE_DEFAULT, ALIGN_CENTRE);
+                       int32_t(palette_index_of(26, 26, 26)) | TEXT_STYLE_DEFAULT, ALIGN_CENTRE);
         window_refresh_rect(LIST_X, top, LIST_X + LIST_WIDTH, top + lines);
     }
 }

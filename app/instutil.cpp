@@ -3,11 +3,11 @@
 // screen call them; everything draws into managed windows.
 #include "app/instutil.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "app/settings.h"
+#include "app/sorted_dict.h"
 #include "app/tracked_alloc.h"
 #include "db/color.h"
 #include "ui/window.h"
@@ -24,10 +24,6 @@ int32_t sign32(int32_t value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 uint8_t nearest_black() { return color_match(0); }
 
-uint8_t palette_index_of(int32_t red, int32_t green, int32_t blue) {
-    return color_match(uint32_t(red << 10 | green << 5 | blue));
-}
-
 // One colour key of "Startup": the named colour, the default when the key is absent, and
 // `unknown` when it names no colour of the table.
 uint8_t startup_color(const char* key, const named_color& absent, const named_color& unknown) {
@@ -43,6 +39,10 @@ uint8_t startup_color(const char* key, const named_color& absent, const named_co
 } // namespace
 
 // ---- Colours ----------------------------------------------------------------------------
+
+uint8_t palette_index_of(int32_t red, int32_t green, int32_t blue) {
+    return color_match(uint32_t(red << 10 | green << 5 | blue));
+}
 
 screen_colors screen_colors_load() {
     screen_colors colours;
@@ -208,13 +208,6 @@ focus_state g_focus = [] {
     return state;
 }();
 
-// Entry names are compared without regard to letter case.
-bool same_name(const char* a, const char* b) {
-    for (; *a && *b; a++, b++)
-        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
-
 bool used(int index) {
     return index >= 0 && index < FOCUS_SLOTS && g_focus.slots[index].id >= 0;
 }
@@ -222,7 +215,7 @@ bool used(int index) {
 int find_slot(const char* name) {
     if (!name) return -1;
     for (int i = 0; i < FOCUS_SLOTS; i++)
-        if (used(i) && same_name(g_focus.slots[i].name, name)) return i;
+        if (used(i) && dict_compare(g_focus.slots[i].name, name) == 0) return i;  // any letter case
     return -1;
 }
 
@@ -267,12 +260,7 @@ int make_current(int index) {
 } // namespace
 
 int focus_ring_reset() {
-    for (focus_slot& slot : g_focus.slots) {
-        slot = focus_slot{};
-        slot.id = -1;
-    }
-    g_focus.current = -1;
-    g_focus.count = 0;
+    focus_clear();
     g_focus.window_width = window_width();
     g_focus.plain_colour = nearest_black();
     g_focus.focus_colour = screen_colors_load().focus;

@@ -19,6 +19,8 @@ struct screen_colors {
     uint8_t focus;
 };
 screen_colors screen_colors_load();
+// The palette index nearest a colour of 5-bit components (0 to 31).
+uint8_t palette_index_of(int32_t red, int32_t green, int32_t blue);
 
 // ---- Drawing helpers ------------------------------------------------------------------------
 

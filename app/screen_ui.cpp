@@ -47,11 +47,8 @@ void show_message(int x, int y, uint32_t style, const char* text) {
 }
 
 int ask_yes_no(int x, int y, uint32_t style, const char* text) {
-    if (g_interrupted) {
-        fprintf(stderr, "%s yes\n", text);
-        return 1;
-    }
-    if (input_can_come()) {
+    // After an interrupt the answer is yes without asking.
+    if (!g_interrupted && input_can_come()) {
         int answer = dialog_yes_no(text, x, y, int32_t(style));
         if (answer >= 0) return answer;
     }
