@@ -11,7 +11,7 @@
 #include "app/message_format.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
+#include "app/install_session.h"
 #include "app/tracked_alloc.h"
 #include "app/transfer.h"
 #include "db/debug.h"
@@ -20,14 +20,6 @@
 namespace {
 
 const char SOURCE[] = "instutil";
-
-struct type_drives {
-    int count;
-    char letters[DRIVE_SLOTS];
-    char* texts[DRIVE_SLOTS];
-};
-
-type_drives g_type_drives[INSTALL_TYPE_SLOTS];
 
 bool has_room(uint64_t free_bytes, uint32_t size) {
     return double(free_bytes) >= double(size) * INSTALL_SPACE_FACTOR;
@@ -57,17 +49,18 @@ bool file_on_the_way(const char* full) {
 
 // True when the folder holds an installation log of a product other than this one (or a file
 // of that name that is no log): installing there would overwrite it.
-bool holds_other_log(const char* log_path) {
+bool holds_other_log(const sorted_dict* settings, const char* log_path) {
     if (host_path_type(log_path) == HOST_PATH_NONE) return false;
     log_header header;
     const char* title = "";
-    settings_get_string(setup_settings(), "Install", "Title", &title);
+    settings_get_string(settings, "Install", "Title", &title);
     return !log_read_header(log_path, &header) || !header.banner || strcmp(header.program, title) != 0;
 }
 
 } // namespace
 
-const char* check_destination(char letter, const char* folder, char* full, char* argument) {
+const char* check_destination(const install_session* session, char letter, const char* folder,
+                              char* full, char* argument) {
     full[0] = 0;
     set_argument(argument, folder);
     char built[SETUP_PATH_SIZE];
@@ -77,7 +70,7 @@ const char* check_destination(char letter, const char* folder, char* full, char*
         uint64_t free_bytes = 0;
         int drive = toupper(static_cast<unsigned char>(folder[0])) - 'A' + 1;
         if (!drive_free_space(drive, &free_bytes)) return "ErrNoDrive";
-        if (!has_room(free_bytes, install_types[current_install_type].size)) {
+        if (!has_room(free_bytes, install_session_type(session).size)) {
             argument[0] = folder[0];
             argument[1] = 0;
             return "ErrFreeSpace";
@@ -102,13 +95,13 @@ const char* check_destination(char letter, const char* folder, char* full, char*
     set_argument(argument, full);
     // Every path the installation makes below the folder has to fit the path buffers.
     size_t length = strlen(full);
-    int longest = transfer_longest_name(current_install_type);
+    int longest = transfer_longest_name(session, session->type);
     if (length + 1 + strlen(INSTALL_LOG_NAME) >= SETUP_PATH_SIZE ||
         (longest > 0 && length + 1 + size_t(longest) >= SETUP_PATH_SIZE) || file_on_the_way(full))
         return "ErrCreateDir";
     char log_path[SETUP_PATH_SIZE];
     join_path(log_path, sizeof log_path, full, INSTALL_LOG_NAME);
-    if (holds_other_log(log_path)) {
+    if (holds_other_log(session->settings, log_path)) {
         set_argument(argument, log_path);
         return "ErrMovingUninst";
     }
@@ -141,18 +134,18 @@ int list_usable_drives(char names[DRIVE_SLOTS][3], uint64_t free_bytes[DRIVE_SLO
     return found;
 }
 
-int build_drive_lists() {
+int build_drive_lists(install_session* session) {
     char names[DRIVE_SLOTS][3];
     uint64_t free_bytes[DRIVE_SLOTS];
     int drives = list_usable_drives(names, free_bytes);
     for (int i = 0; i < drives; i++)
         debug_printf("Drive %c has %llu bytes space free\n", names[i][0],
                      static_cast<unsigned long long>(free_bytes[i]));
-    release_drive_lists();
-    for (int t = 0; t < install_type_count; t++) {
-        type_drives& list = g_type_drives[t];
+    release_drive_lists(session);
+    for (int t = 0; t < session->type_count; t++) {
+        type_drives& list = session->drives[t];
         for (int i = 0; i < drives; i++) {
-            if (!has_room(free_bytes[i], install_types[t].size)) continue;
+            if (!has_room(free_bytes[i], session->types[t].size)) continue;
             uint64_t millions = free_bytes[i] / 1000000;
             char text[100];
             format_checked(text, sizeof text, get_message_text("DriveListEntry"), "ii",
@@ -164,60 +157,62 @@ int build_drive_lists() {
     return 1;
 }
 
-char** install_type_drives(int type, int* count) {
-    bool valid = type >= 0 && type < INSTALL_TYPE_SLOTS && g_type_drives[type].count > 0;
-    if (count) *count = valid ? g_type_drives[type].count : 0;
-    return valid ? g_type_drives[type].texts : nullptr;
+char* const* install_type_drives(const install_session* session, int type, int* count) {
+    bool valid = type >= 0 && type < INSTALL_TYPE_SLOTS && session->drives[type].count > 0;
+    if (count) *count = valid ? session->drives[type].count : 0;
+    return valid ? session->drives[type].texts : nullptr;
 }
 
-char install_type_drive_letter(int type, int position) {
+char install_type_drive_letter(const install_session* session, int type, int position) {
     if (type < 0 || type >= INSTALL_TYPE_SLOTS) return 0;
-    const type_drives& list = g_type_drives[type];
+    const type_drives& list = session->drives[type];
     return position >= 0 && position < list.count ? list.letters[position] : 0;
 }
 
-void release_drive_lists() {
-    for (type_drives& list : g_type_drives) {
+void release_drive_lists(install_session* session) {
+    for (type_drives& list : session->drives) {
         for (int i = 0; i < list.count; i++) tracked_free(list.texts[i], SOURCE, __LINE__);
         memset(&list, 0, sizeof list);
     }
 }
 
-void accept_destination() {
+void accept_destination(install_session* session) {
     const install_ui* ui = install_ui_current();
     int type = ui->panel_type();
-    current_install_type = type >= 0 && type < install_type_count ? type : 0;
+    session->type = type >= 0 && type < session->type_count ? type : 0;
 
-    char letter = install_type_drive_letter(current_install_type, ui->panel_drive());
+    char letter = install_type_drive_letter(session, session->type, ui->panel_drive());
     if (!letter) {
         setup_message_key("ErrNoDrivesFree", "");
         return;
     }
     char full[SETUP_PATH_SIZE], argument[SETUP_PATH_SIZE];
-    if (const char* refusal = check_destination(letter, ui->panel_folder(), full, argument)) {
+    if (const char* refusal = check_destination(session, letter, ui->panel_folder(), full, argument)) {
         show_destination_refusal(refusal, argument);
         return;
     }
     // Another installer (of any product) writing the same temporary log would spoil both.
-    if (!claim_install_log()) {
+    install_log* log = &session->log;
+    if (!claim_install_log(log)) {
         setup_message_key("ErrInitTwice", "");
         return;
     }
-    memcpy(destination_folder, full, sizeof destination_folder);
+    session->drive = letter;
+    memcpy(session->destination, full, sizeof session->destination);
     recover_interrupted_installation();
     const char* title = "";
-    settings_get_string(setup_settings(), "Install", "Title", &title);
+    settings_get_string(session->settings, "Install", "Title", &title);
     // Without a log nothing made could be rolled back or uninstalled.
-    if (!open_install_log(title, destination_folder)) {
-        abandon_install_log();
-        setup_message_key("ErrOpenWriteFile", "s", install_log_temporary_path());
+    if (!open_install_log(log, title, session->destination)) {
+        abandon_install_log(log, session->destination);
+        setup_message_key("ErrOpenWriteFile", "s", log->temporary_path);
         return;
     }
-    if (!make_directory(destination_folder)) {
-        abandon_install_log();
-        setup_message_key("ErrCreateDir", "s", destination_folder);
+    if (!make_directory(log, session->destination)) {
+        abandon_install_log(log, session->destination);
+        setup_message_key("ErrCreateDir", "s", session->destination);
         return;
     }
-    debug_printf("Destination Path = '%s'\n", destination_folder);
-    screen_status = SCREEN_ADVANCE;
+    debug_printf("Destination Path = '%s'\n", session->destination);
+    session->status = SCREEN_ADVANCE;
 }

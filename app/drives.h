@@ -5,35 +5,37 @@
 
 #include <cstdint>
 
-constexpr int DRIVE_SLOTS = 26;
+#include "app/install_session.h"
 
 // Fills `names` ("C:" ...) and `free_bytes` for the drives C to Z with free space; returns how
 // many were found.
 int list_usable_drives(char names[DRIVE_SLOTS][3], uint64_t free_bytes[DRIVE_SLOTS]);
-// Builds the drive lists of every install type; call once after read_install_types. 1.
-int build_drive_lists();
+// Builds the drive lists of every install type of the session; call once after
+// read_install_types. 1.
+int build_drive_lists(install_session* session);
 // The display texts of the drives offered for `type` (null when none) and their count.
-char** install_type_drives(int type, int* count);
+char* const* install_type_drives(const install_session* session, int type, int* count);
 // The letter of the drive at `position` in the type's list, or 0 when there is none.
-char install_type_drive_letter(int type, int position);
+char install_type_drive_letter(const install_session* session, int type, int position);
 // Free bytes of drive `drive_number` (A = 1): 1 when the drive answered, 0 otherwise.
 int drive_free_space(int drive_number, uint64_t* bytes);
 // Checks a destination before anything is made for it: builds it from the chosen drive letter
 // and the panel's folder text (a typed "X:" path names its own drive, which must exist and
-// have room for the current type), brings it to its full Windows form, and refuses what the
+// have room for the session's chosen type), brings it to its full Windows form, and refuses what the
 // host refuses, a drive's root, a network path, a folder whose log or longest file-list path
 // would not fit the path buffers, a file on the way, and a folder that holds another
 // product's "uninst.log". Returns null with the full form in `full`, or the message key of
 // the refusal with its argument in `argument` (both SETUP_PATH_SIZE bytes): "ErrNoDrive"
 // (none), "ErrFreeSpace" (the letter as typed, in argument[0]), "ErrCreateDir" (the folder),
 // "ErrMovingUninst" (the log found there).
-const char* check_destination(char letter, const char* folder_text, char* full, char* argument);
+const char* check_destination(const install_session* session, char letter, const char* folder_text,
+                              char* full, char* argument);
 // Shows a refusal of check_destination.
 void show_destination_refusal(const char* key, const char* argument);
-// The install panel's Next action: sets the current type, checks the destination
-// (check_destination), rolls back what a killed run left, opens the installation log and
-// creates the folder, then sets screen_status to 3. A refusal shows its message, leaves
-// nothing made and screen_status as it was.
-void accept_destination();
+// The install panel's Next action: takes the panel's type, drive and folder into the session,
+// checks the destination (check_destination), rolls back what a killed run left, opens the
+// session's installation log and creates the folder, then sets the session's status to
+// SCREEN_ADVANCE. A refusal shows its message, leaves nothing made and the status as it was.
+void accept_destination(install_session* session);
 // Releases the per-type drive texts.
-void release_drive_lists();
+void release_drive_lists(install_session* session);

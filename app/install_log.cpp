@@ -10,7 +10,6 @@
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/roll_back.h"
-#include "app/setup_main.h"
 #include "app/tracked_alloc.h"
 #include "db/debug.h"
 #include "db/file_db.h"
@@ -24,22 +23,12 @@ const char SOURCE[] = "instutil";
 const char LOG_LOCK_NAME[] = "C:\\uninst.log";
 constexpr int SPARE_LOG_NAMES = 999;
 
-FILE* g_log = nullptr;
-bool g_log_failed = false;
-int g_lock = -1;
-char g_temporary_path[SETUP_PATH_SIZE];
-char g_final_path[SETUP_PATH_SIZE];
-char g_location[SETUP_PATH_SIZE];
-
-void release_lock() {
-    if (g_lock >= 0) host_lock_release(g_lock);
-    g_lock = -1;
+void release_lock(install_log* log) {
+    if (log->lock >= 0) host_lock_release(log->lock);
+    log->lock = -1;
 }
 
-const char* temporary_path() {
-    snprintf(g_temporary_path, sizeof g_temporary_path, "C:\\%s", INSTALL_LOG_NAME);
-    return g_temporary_path;
-}
+void temporary_path(char* out) { snprintf(out, SETUP_PATH_SIZE, "C:\\%s", INSTALL_LOG_NAME); }
 
 // Moves a log out of the temporary place to the first free "C:\uninstN.log", so that the
 // next installation finds the place free and this log stays where its uninstall entry can
@@ -55,19 +44,21 @@ bool put_log_aside(const char* from, char* out) {
 
 } // namespace
 
-const char* install_log_temporary_path() { return g_temporary_path; }
-const char* install_log_final_path() { return g_final_path; }
-const char* install_log_location() { return g_location; }
+void install_log_init(install_log* log) {
+    memset(log, 0, sizeof *log);
+    log->lock = -1;
+}
 
-int claim_install_log() {
-    if (g_lock >= 0) return 1;
-    g_lock = host_lock_create(LOG_LOCK_NAME);
+int claim_install_log(install_log* log) {
+    if (log->lock >= 0) return 1;
+    log->lock = host_lock_create(LOG_LOCK_NAME);
     // A lock that cannot be made at all (no lock folder) does not stop the installation.
-    return g_lock >= 0 || host_last_error() != HOST_ERROR_EXISTS ? 1 : 0;
+    return log->lock >= 0 || host_last_error() != HOST_ERROR_EXISTS ? 1 : 0;
 }
 
 void recover_interrupted_installation() {
-    const char* path = temporary_path();
+    char path[SETUP_PATH_SIZE];
+    temporary_path(path);
     if (host_path_type(path) != HOST_PATH_FILE) return;
     log_header header;
     log_read_header(path, &header);
@@ -101,81 +92,90 @@ void recover_interrupted_installation() {
     }
 }
 
-int open_install_log(const char* product_title, const char* destination_folder) {
-    if (g_log) fclose(g_log);
-    g_log = nullptr;
-    g_log_failed = false;
-    if (!join_path(g_final_path, sizeof g_final_path, destination_folder, INSTALL_LOG_NAME)) g_final_path[0] = 0;
-    snprintf(g_location, sizeof g_location, "%s", temporary_path());
-    g_log = host_fopen(g_temporary_path, "wt");
-    if (!g_log) return 0;
+int open_install_log(install_log* log, const char* product_title, const char* destination) {
+    if (log->file) fclose(log->file);
+    log->file = nullptr;
+    log->failed = false;
+    if (!join_path(log->final_path, sizeof log->final_path, destination, INSTALL_LOG_NAME))
+        log->final_path[0] = 0;
+    temporary_path(log->temporary_path);
+    snprintf(log->location, sizeof log->location, "%s", log->temporary_path);
+    log->file = host_fopen(log->temporary_path, "wt");
+    if (!log->file) return 0;
     time_t now = time(nullptr);
     char date[32] = "", clock[32] = "";
     if (const tm* local = localtime(&now)) {
         strftime(date, sizeof date, "%m/%d/%y", local);
         strftime(clock, sizeof clock, "%H:%M:%S", local);
     }
-    fprintf(g_log,
+    fprintf(log->file,
             "%s\n%s%s\n\nInstallation Report\nPlease do not modify this file.\n\n"
             "%s%s\nInstalled: %s at %s.\n\n%s\n",
-            LOG_BANNER, LOG_DESTINATION, destination_folder, LOG_PROGRAM, product_title, date,
-            clock, LOG_BEGIN);
-    if (fflush(g_log) != 0) {
-        fclose(g_log);
-        g_log = nullptr;
-        host_delete_file(g_temporary_path);
+            LOG_BANNER, LOG_DESTINATION, destination, LOG_PROGRAM, product_title, date, clock,
+            LOG_BEGIN);
+    if (fflush(log->file) != 0) {
+        fclose(log->file);
+        log->file = nullptr;
+        host_delete_file(log->temporary_path);
         return 0;
     }
     return 1;
 }
 
-int install_log_line(const char* format, ...) {
+int install_log_line(install_log* log, const char* format, ...) {
     char line[LOG_LINE_SIZE];
     va_list args;
     va_start(args, format);
     int length = vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (!g_log) return length;
+    if (!log->file) return length;
     if (length >= LOG_LINE_SIZE) {
         debug_printf("Log line too long, not written: %s...\n", line);
         return -1;
     }
     // Once a write has failed nothing more is written, so that no later entry can stand
     // after a missing one.
-    if (g_log_failed || fputs(line, g_log) < 0 || fputc('\n', g_log) < 0 || fflush(g_log) != 0) {
-        g_log_failed = true;
+    if (log->failed || fputs(line, log->file) < 0 || fputc('\n', log->file) < 0 ||
+        fflush(log->file) != 0) {
+        log->failed = true;
         return -1;
     }
     return length;
 }
 
-int close_install_log() {
-    if (!g_log) {
-        release_lock();
+int close_install_log(install_log* log) {
+    if (!log->file) {
+        release_lock(log);
         return 1;
     }
-    fprintf(g_log, "%s\n", LOG_END);
-    fclose(g_log);
-    g_log = nullptr;
-    if (!g_final_path[0] || !move_file(g_temporary_path, g_final_path)) {
-        put_log_aside(g_temporary_path, g_location);
-        setup_message_key("ErrMovingUninst", "s", g_final_path);
+    fprintf(log->file, "%s\n", LOG_END);
+    fclose(log->file);
+    log->file = nullptr;
+    if (!log->final_path[0] || !move_file(log->temporary_path, log->final_path)) {
+        put_log_aside(log->temporary_path, log->location);
+        setup_message_key("ErrMovingUninst", "s", log->final_path);
     } else {
-        snprintf(g_location, sizeof g_location, "%s", g_final_path);
+        snprintf(log->location, sizeof log->location, "%s", log->final_path);
     }
-    release_lock();
+    release_lock(log);
     return 1;
 }
 
-void abandon_install_log() {
-    if (g_log) {
-        fclose(g_log);
-        g_log = nullptr;
+void abandon_install_log(install_log* log, const char* destination) {
+    if (log->file) {
+        fclose(log->file);
+        log->file = nullptr;
         install_scope scope;
-        if (!install_scope_init(&scope, destination_folder, g_final_path)) memset(&scope, 0, sizeof scope);
-        roll_back_log(g_temporary_path, &scope);
+        install_log_scope(log, destination, &scope);
+        roll_back_log(log->temporary_path, &scope);
     }
-    release_lock();
+    release_lock(log);
+}
+
+bool install_log_scope(const install_log* log, const char* destination, install_scope* scope) {
+    if (install_scope_init(scope, destination, log->final_path)) return true;
+    memset(scope, 0, sizeof *scope);
+    return false;
 }
 
 int move_file(const char* from, const char* to) { return host_move_file(from, to) == 0 ? 1 : 0; }

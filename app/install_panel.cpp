@@ -9,12 +9,11 @@
 #include <cstring>
 
 #include "app/drives.h"
-#include "app/install_types.h"
+#include "app/install_session.h"
 #include "app/install_ui.h"
 #include "app/instutil.h"
 #include "app/screens.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
 #include "db/color.h"
 #include "db/debug.h"
 #include "db/font.h"
@@ -55,6 +54,7 @@ constexpr int32_t VALUE_OK = 0, VALUE_NEXT = 1, VALUE_EXIT = 2;
 
 struct panel_state {
     bool open;
+    install_session* session;  // the installation the panel chooses for
     ListBox* type_list;   // null with one type
     ListBox* drive_list;
     char folder[SETUP_PATH_SIZE];
@@ -66,6 +66,9 @@ struct panel_state {
 };
 
 panel_state g_panel;
+// The installation whose status the screens' buttons set: the buttons' handlers carry only
+// their values, so each screen names its session here before it makes its buttons.
+install_session* g_button_session = nullptr;
 
 // The arrows: values 0 and 1 move the type list up and down, 2 and 3 the drive list; each
 // takes the focus to its list first.
@@ -182,13 +185,13 @@ panel_layout panel_layout_for(int32_t h, int32_t title_h, int32_t rows, int32_t 
 void refresh_drive_list(int32_t type) {
     if (!g_panel.drive_list) return;
     int count = 0;
-    char** texts = install_type_drives(type, &count);
+    char* const* texts = install_type_drives(g_panel.session, type, &count);
     list_set_items(g_panel.drive_list, nullptr, texts, count, g_panel.font, list_colour(),
                    list_selected_colour());
     list_scroll_to(g_panel.drive_list, 0);
     list_select(g_panel.drive_list, 0);
     const char* no_space = nullptr;
-    if (count < 1 && settings_get_string(setup_settings(), "Strings", "ErrNoSpace", &no_space) && no_space) {
+    if (count < 1 && settings_get_string(g_panel.session->settings, "Strings", "ErrNoSpace", &no_space) && no_space) {
         int32_t top = g_panel.layout.drive_list_y, lines = DRIVE_ROWS * g_panel.line;
         window_fill_rect_rgb(LIST_X, top, LIST_WIDTH, lines, 0, 0, 0);
         draw_text_line(window_current_id(), no_space, int32_t(strlen(no_space)), PANEL_WIDTH, PANEL_WIDTH, 0, top,
@@ -197,21 +200,25 @@ void refresh_drive_list(int32_t type) {
     }
 }
 
+void screen_buttons_attach(install_session* session) { g_button_session = session; }
+
 void screen_button_handler(int32_t value, int32_t event) {
     if (event != BUTTON_PRESSED && event != BUTTON_RELEASED) return;
+    install_session* session = g_button_session;
+    if (!session) return;
     bool pressed = event == BUTTON_PRESSED;
     switch (value) {
     case VALUE_EXIT:
         if (pressed) focus_by_name("Exit");
-        else screen_status = SCREEN_QUIT;
+        else session->status = SCREEN_QUIT;
         break;
     case VALUE_NEXT:
         if (pressed) focus_by_name("Next");
-        else accept_destination();
+        else accept_destination(session);
         break;
     case VALUE_OK:
         if (pressed) focus_by_name("OK");
-        else screen_status = SCREEN_ADVANCE;
+        else session->status = SCREEN_ADVANCE;
         break;
     default:
         break;
@@ -240,10 +247,12 @@ int install_panel_drive() {
 
 const char* install_panel_folder() { return g_panel.folder; }
 
-int install_panel_screen() {
-    screen_status = SCREEN_RUNNING;
+int install_panel_screen(install_session* session) {
+    session->status = SCREEN_RUNNING;
+    g_panel.session = session;
+    screen_buttons_attach(session);
     if (mouse_is_hidden()) mouse_show();
-    const sorted_dict* settings = setup_settings();
+    const sorted_dict* settings = session->settings;
     g_panel.colours = screen_colors_load();
     g_panel.font = text_font_get();
     g_panel.line = font_line_height();
@@ -261,7 +270,7 @@ int install_panel_screen() {
     bool title_font_ok = select_font(title_font);
     int32_t title_height = font_line_height();
     text_font_set(g_panel.font);
-    int types = install_type_count;
+    int types = session->type_count;
     g_panel.layout = panel_layout_for(g_panel.line, title_height, rows, types, font_text_width(next_label),
                                       font_text_width(exit_label));
     const panel_layout& layout = g_panel.layout;
@@ -273,8 +282,8 @@ int install_panel_screen() {
         // Without the panel no destination can be chosen: the sequence ends here.
         debug_printf("The install panel window could not be created\n");
         setup_message_box("The install panel could not be opened.");
-        screen_status = SCREEN_QUIT;
-        return screen_status;
+        session->status = SCREEN_QUIT;
+        return session->status;
     }
     window_push("InstallPanel");
     g_panel.open = true;
@@ -285,7 +294,7 @@ int install_panel_screen() {
     draw_centred(title, layout.title_y, WM_TEXT_NO_FILL);
     text_font_set(g_panel.font);
 
-    for (int t = 0; t < INSTALL_TYPE_SLOTS; t++) g_panel.type_texts[t] = t < types ? install_types[t].display : nullptr;
+    for (int t = 0; t < INSTALL_TYPE_SLOTS; t++) g_panel.type_texts[t] = t < types ? session->types[t].display : nullptr;
 
     g_panel.type_list = nullptr;
     if (types > 1) {
@@ -309,7 +318,7 @@ int install_panel_screen() {
     draw_centred(get_message_text("SelectDriveStr"), layout.drive_caption_y, TEXT_STYLE_DEFAULT);
     int32_t y4 = layout.drive_list_y;
     int drive_count = 0;
-    char** drive_texts = install_type_drives(0, &drive_count);
+    char* const* drive_texts = install_type_drives(session, 0, &drive_count);
     g_panel.drive_list = list_create(LIST_X, y4, LIST_WIDTH, DRIVE_ROWS * h + 2, 0);
     if (drive_count > DRIVE_ROWS) add_scroll_buttons("DrivesUp", "DrivesDn", y4, DRIVE_ROWS, 2);
     if (g_panel.drive_list) {
@@ -345,7 +354,7 @@ int install_panel_screen() {
     // Told once the panel is on the screen, so that the message stands over it.
     if (drive_count < 1) setup_message_key("ErrNoDrivesFree", "");
 
-    while (screen_status == SCREEN_RUNNING) {
+    while (session->status == SCREEN_RUNNING) {
         int key = input_get();
         if (key == KEY_ESCAPE || key == KEY_ALT_X || key == KEY_ALT_F4) {
             screen_button_handler(VALUE_EXIT, BUTTON_RELEASED);
@@ -354,8 +363,8 @@ int install_panel_screen() {
             else focus_next();
             key = INPUT_NONE;  // the focus moved; the control does not see the Tab
         }
-        if (screen_status == SCREEN_RUNNING) focus_dispatch(key);
+        if (session->status == SCREEN_RUNNING) focus_dispatch(key);
     }
     release_panel();
-    return screen_status;
+    return session->status;
 }

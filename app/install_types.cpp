@@ -6,16 +6,13 @@
 
 #include "app/drives.h"
 #include "app/file_list.h"
+#include "app/install_session.h"
 #include "app/install_ui.h"
 #include "app/macros.h"
 #include "app/message_format.h"
 #include "app/settings.h"
 #include "db/debug.h"
 #include "db/file_db.h"
-
-install_type install_types[INSTALL_TYPE_SLOTS];
-int install_type_count = 0;
-int current_install_type = 0;
 
 namespace {
 
@@ -29,9 +26,8 @@ uint32_t list_size(fdb_stream* list) {
     return size;
 }
 
-void read_type(install_type* type, const char* name) {
+void read_type(const sorted_dict* settings, install_type* type, const char* name) {
     snprintf(type->name, sizeof type->name, "%s", name);
-    const sorted_dict* settings = setup_settings();
     const char* list_name = nullptr;
     if (!settings_get_string(settings, name, "List", &list_name)) return;
     char expanded[FILE_LIST_LINE_SIZE];
@@ -57,12 +53,13 @@ void read_type(install_type* type, const char* name) {
 
 } // namespace
 
-int read_install_types() {
+int read_install_types(install_session* session) {
     debug_printf("Determining file sizes and names...\n");
-    memset(install_types, 0, sizeof install_types);
-    install_type_count = 0;
+    install_type* types = session->types;
+    memset(session->types, 0, sizeof session->types);
+    session->type_count = 0;
     int32_t count = 0;
-    char** names = settings_get_list(setup_settings(), "Install", "InstallTypes", &count);
+    char** names = settings_get_list(session->settings, "Install", "InstallTypes", &count);
     if (!names || count < 1 || count >= INSTALL_TYPE_SLOTS) {
         settings_free_list(names, count);
         setup_message_box("No installation information found in script file!");
@@ -71,17 +68,17 @@ int read_install_types() {
     // A name that does not fit its record would be cut, and its list looked up under the cut
     // name: such settings are refused as a whole.
     for (int i = 0; i < count; i++) {
-        if (strlen(names[i]) >= sizeof install_types[i].name) {
+        if (strlen(names[i]) >= sizeof types[i].name) {
             setup_message_box("The install type name '%s' is longer than %d characters.", names[i],
                               INSTALL_TYPE_NAME_SIZE - 1);
             settings_free_list(names, count);
             return 0;
         }
     }
-    install_type_count = count;
-    for (int i = 0; i < count; i++) read_type(&install_types[i], names[i]);
+    session->type_count = count;
+    for (int i = 0; i < count; i++) read_type(session->settings, &types[i], names[i]);
     settings_free_list(names, count);
     return 1;
 }
 
-void release_install_types() { release_drive_lists(); }
+void release_install_types(install_session* session) { release_drive_lists(session); }

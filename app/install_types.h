@@ -17,13 +17,11 @@ struct install_type {
     uint32_t size;                           // total bytes of the type's files
 };
 
-extern install_type install_types[INSTALL_TYPE_SLOTS];
-extern int install_type_count;
-// The chosen type, set when the user presses Next.
-extern int current_install_type;
+struct install_session;
 
-// Reads every type named in "Install" "InstallTypes" with its size from the "s=" line of its
-// file list. 1 on success; 0 when there are no types or 16 or more (after the message).
-int read_install_types();
+// Reads every type named in "Install" "InstallTypes" of the session's settings with its size
+// from the "s=" line of its file list into the session. 1 on success; 0 when there are no types
+// or 16 or more (after the message).
+int read_install_types(install_session* session);
 // Releases the per-type drive texts; called at shutdown.
-void release_install_types();
+void release_install_types(install_session* session);

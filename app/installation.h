@@ -1,13 +1,13 @@
 // The work of the installing screen without its pictures: the transfer, then (unless it was
 // cancelled) the registry entries, the shortcuts and the uninstaller, then the log is closed
 // and, after a cancel, the installation is rolled back. The full-screen installer and the
-// unattended mode both run it.
+// unattended mode both run it on the session the install panel (or the options) filled in.
 #pragma once
 
-// Returns the final screen_status: 1 when cancelled (and rolled back), 3 otherwise. A cancel is
-// looked for during the transfer and after each later step.
-int perform_installation();
-// After a cancelled installation: how many items the roll-back could not remove (they stay
-// listed in the log at install_log_location), or -1 when it could not read the log. 0 after a
-// completed installation.
-int installation_items_left();
+#include "app/install_session.h"
+
+// Sets and returns the session's final status: SCREEN_QUIT when cancelled (and rolled back,
+// with the session's items_left telling how many items the roll-back could not remove, -1 when
+// it could not read the log, both left listed in the log at the log's location), SCREEN_ADVANCE
+// otherwise. A cancel is looked for during the transfer and after each later step.
+int perform_installation(install_session* session);

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/install_types.h"
+#include "app/install_session.h"
 #include "app/install_ui.h"
 #include "app/message_format.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
 #include "db/debug.h"
 #include "platform/host.h"
 
@@ -21,18 +20,18 @@ void drive_of(const char* folder, char* out) { snprintf(out, 3, "%.2s", folder);
 
 // Appends the value of `token` when it is one of the whole-token macros, else the token
 // itself. 0 when the result does not fit.
-int append_token(char* arguments, size_t size, const char* token) {
-    const install_type& type = install_types[current_install_type];
+int append_token(const install_session* session, char* arguments, size_t size, const char* token) {
+    const install_type& type = install_session_type(session);
     char number[16], drive[3];
-    if (!strcmp(token, "%srcdir%")) return append_argument(arguments, size, source_folder);
-    if (!strcmp(token, "%destdir%")) return append_argument(arguments, size, destination_folder);
+    if (!strcmp(token, "%srcdir%")) return append_argument(arguments, size, session->source);
+    if (!strcmp(token, "%destdir%")) return append_argument(arguments, size, session->destination);
     if (!strcmp(token, "%instname%")) return append_argument(arguments, size, type.display);
     const char* plain = token;
     if (!strcmp(token, "%srcdrive%")) {
-        drive_of(source_folder, drive);
+        drive_of(session->source, drive);
         plain = drive;
     } else if (!strcmp(token, "%destdrive%")) {
-        drive_of(destination_folder, drive);
+        drive_of(session->destination, drive);
         plain = drive;
     } else if (!strcmp(token, "%os%")) {
         plain = "WIN";
@@ -52,7 +51,8 @@ int append_token(char* arguments, size_t size, const char* token) {
 }
 
 // Splits the command into the program and the argument string built token by token.
-bool build_command(const char* command, char* program, char* arguments) {
+bool build_command(const install_session* session, const char* command, char* program,
+                   char* arguments) {
     const char* p = command;
     while (is_blank(*p)) p++;
     size_t length = 0;
@@ -72,8 +72,8 @@ bool build_command(const char* command, char* program, char* arguments) {
         memcpy(token, p, length);
         token[length] = 0;
         p += length;
-        if (!first && !append_token(arguments, COMMAND_SIZE, " ")) return false;
-        if (!append_token(arguments, COMMAND_SIZE, token)) return false;
+        if (!first && !append_token(session, arguments, COMMAND_SIZE, " ")) return false;
+        if (!append_token(session, arguments, COMMAND_SIZE, token)) return false;
     }
 }
 
@@ -118,12 +118,12 @@ uint32_t total_memory_kb() {
     return kb > UINT32_MAX ? UINT32_MAX : uint32_t(kb);
 }
 
-int run_end_command(const char* key, int wait) {
+int run_end_command(const install_session* session, const char* key, int wait) {
     const char* command = nullptr;
-    if (!settings_get_string(setup_settings(), "End", key, &command) || !*command) return 0;
+    if (!settings_get_string(session->settings, "End", key, &command) || !*command) return 0;
     char program[COMMAND_SIZE], arguments[COMMAND_SIZE];
     char raw_program[COMMAND_SIZE], raw_arguments[COMMAND_SIZE];
-    if (!build_command(command, raw_program, raw_arguments)) {
+    if (!build_command(session, command, raw_program, raw_arguments)) {
         debug_printf("Command of '%s' does not fit its buffers.\n", key);
         return 0;
     }

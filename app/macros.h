@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct install_session;
+
 constexpr size_t COMMAND_SIZE = 260;
 
 // Copies `source` into `destination` (`size` bytes with the terminator) and replaces every
@@ -18,9 +20,10 @@ char* replace_macro(char* buffer, size_t size, const char* macro, const char* va
 // Appends `value` to the argument string, in double quotes when it contains a space. 1, or 0
 // when the result would not fit in `size` bytes (the string is then unchanged).
 int append_argument(char* arguments, size_t size, const char* value);
-// Starts the program named by "End" `key`, waiting for it to end when `wait` is set. 1 when
-// it was started (and has ended, when waiting); 0 when the key is missing or empty, the
-// command does not fit its buffers or the start failed.
-int run_end_command(const char* key, int wait);
+// Starts the program named by "End" `key` of the session's settings, its macros taken from the
+// session, waiting for it to end when `wait` is set. 1 when it was started (and has ended,
+// when waiting); 0 when the key is missing or empty, the command does not fit its buffers or
+// the start failed.
+int run_end_command(const install_session* session, const char* key, int wait);
 // Total physical memory in kilobytes.
 uint32_t total_memory_kb();

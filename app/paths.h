@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+// Paths, list lines and folder texts of the installer fit in this many bytes.
+constexpr int SETUP_PATH_SIZE = 260;
+
 // Writes `folder`, one backslash unless it already ends in one, and `name` into `out`
 // (`size` bytes). False when the result does not fit (the text is then cut).
 bool join_path(char* out, size_t size, const char* folder, const char* name);

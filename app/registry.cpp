@@ -10,21 +10,20 @@
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
+#include "app/install_session.h"
 #include "db/debug.h"
 
 namespace {
 
 constexpr int KEY_PATH_SIZE = 256;
 
-registry_log_fn g_log_hook = nullptr;
 // The uninstall entry this run wrote, so that its command can follow a log that had to stay
 // elsewhere.
 char g_uninstall_key[KEY_PATH_SIZE * 2];
 
 // Opens the key, or creates it after making sure that its parents exist; each key that is
 // created is reported, parents before children.
-int open_or_create(int root, const char* subkey, host_reg_key* out_key) {
+int open_or_create(install_log* log, int root, const char* subkey, host_reg_key* out_key) {
     char path[KEY_PATH_SIZE];
     if (snprintf(path, sizeof path, "%s", subkey) >= int(sizeof path)) return 0;
     size_t length = strlen(path);
@@ -37,11 +36,11 @@ int open_or_create(int root, const char* subkey, host_reg_key* out_key) {
         char* last = strrchr(path, '\\');
         if (!last) return 0;
         *last = 0;
-        int parent = open_or_create(root, path, nullptr);
+        int parent = open_or_create(log, root, path, nullptr);
         *last = '\\';
         int created = 0;
         if (!parent || host_reg_create_key(root, path, &key, &created) != 0 || !created) return 0;
-        if (g_log_hook && g_log_hook("AddedRegKey %s%s", LOG_MACHINE_KEY, path) < 0) {
+        if (log && install_log_line(log, "AddedRegKey %s%s", LOG_MACHINE_KEY, path) < 0) {
             host_reg_delete_key(root, path);
             return 0;
         }
@@ -64,8 +63,8 @@ int set_values(const host_reg_key* key, const char* const names[], const char* c
 }
 
 // Opens or creates a key, reporting a failure with "ErrCreateRegKey".
-int open_reported(const char* path, host_reg_key* key) {
-    if (open_or_create(HOST_REG_LOCAL_MACHINE, path, key)) return 1;
+int open_reported(install_log* log, const char* path, host_reg_key* key) {
+    if (open_or_create(log, HOST_REG_LOCAL_MACHINE, path, key)) return 1;
     debug_printf("Registry: %s\n", host_last_error_text());
     setup_message_key("ErrCreateRegKey", "s", path);
     return 0;
@@ -79,21 +78,19 @@ void uninstall_command(const char* log_path, char* command, size_t size) {
 
 } // namespace
 
-void set_registry_log_hook(registry_log_fn writer) { g_log_hook = writer; }
-
-int open_or_create_key(int root, const char* subkey, host_reg_key* out_key) {
-    return open_or_create(root, subkey, out_key);
+int open_or_create_key(install_log* log, int root, const char* subkey, host_reg_key* out_key) {
+    return open_or_create(log, root, subkey, out_key);
 }
 
-int register_product(const char* company, const char* title, const char* version,
+int register_product(install_log* log, const char* company, const char* title, const char* version,
                      const char* destination_folder, const char* executable) {
     char path[KEY_PATH_SIZE * 2];
     host_reg_key key;
     snprintf(path, sizeof path, "SOFTWARE\\%s\\%s\\%s", company, title, version);
-    if (!open_reported(path, nullptr)) return 0;
+    if (!open_reported(log, path, nullptr)) return 0;
 
     snprintf(path, sizeof path, "%s\\%s", SCOPE_APP_PATHS_KEY, executable);
-    if (!open_reported(path, &key)) return 0;
+    if (!open_reported(log, path, &key)) return 0;
     char full[SETUP_PATH_SIZE * 2];
     join_path(full, sizeof full, destination_folder, executable);
     const char* const names[] = {"", "Path"};
@@ -101,12 +98,12 @@ int register_product(const char* company, const char* title, const char* version
     return set_values(&key, names, values, 2);
 }
 
-int register_uninstaller(const char* title, const char* destination_folder) {
+int register_uninstaller(install_log* log, const char* title, const char* destination_folder) {
     char path[KEY_PATH_SIZE * 2];
     host_reg_key key;
     g_uninstall_key[0] = 0;
     snprintf(path, sizeof path, "%s\\%s", SCOPE_UNINSTALL_KEY, title);
-    if (!open_reported(path, &key)) return 0;
+    if (!open_reported(log, path, &key)) return 0;
     // The log's path is joined as the log itself was moved, so that a destination typed with
     // a trailing backslash still names that file.
     char log_path[SETUP_PATH_SIZE * 2], command[SETUP_PATH_SIZE * 4];
@@ -130,8 +127,8 @@ int point_uninstall_entry_at(const char* log_path) {
     return set_values(&key, names, values, 1);
 }
 
-void register_from_settings(const char* destination_folder) {
-    const sorted_dict* settings = setup_settings();
+void register_from_settings(install_session* session) {
+    const sorted_dict* settings = session->settings;
     const char* values[4] = {nullptr, nullptr, nullptr, nullptr};
     const char* keys[4] = {"Title", "Company", "Executable", "Version"};
     g_uninstall_key[0] = 0;
@@ -143,7 +140,6 @@ void register_from_settings(const char* destination_folder) {
         }
     }
     debug_printf("Adding registry keys...\n");
-    set_registry_log_hook(install_log_line);
-    register_product(values[1], values[0], values[3], destination_folder, values[2]);
-    register_uninstaller(values[0], destination_folder);
+    register_product(&session->log, values[1], values[0], values[3], session->destination, values[2]);
+    register_uninstaller(&session->log, values[0], session->destination);
 }

@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/install_log.h"
 #include "app/install_ui.h"
 #include "app/paths.h"
-#include "app/setup_main.h"
 #include "app/tracked_alloc.h"
 #include "db/debug.h"
 #include "platform/host.h"
@@ -75,7 +73,7 @@ bool aside_path(const char* file, const char* name, char* out) {
 
 bool put_back(char* argument, const install_scope* scope) {
     char* name = log_replaced_name(argument);
-    char file[HOST_PATH_MAX], aside[SETUP_PATH_SIZE], full_aside[HOST_PATH_MAX];
+    char file[SETUP_PATH_SIZE], aside[SETUP_PATH_SIZE], full_aside[SETUP_PATH_SIZE];
     if (!name || scope_of_file(scope, argument, file) != SCOPE_OURS ||
         !aside_path(file, name, aside) || scope_of_file(scope, aside, full_aside) != SCOPE_OURS)
         return false;
@@ -94,7 +92,7 @@ bool remove_key(const char* argument, const install_scope* scope) {
 
 // Undoes one entry; true when its item is gone.
 bool undo(const line_node* node, const install_scope* scope) {
-    char line[LOG_LINE_SIZE], full[HOST_PATH_MAX];
+    char line[LOG_LINE_SIZE], full[SETUP_PATH_SIZE];
     snprintf(line, sizeof line, "%s", node->text);
     log_entry entry = log_parse_line(line);
     switch (entry.kind) {
@@ -134,16 +132,10 @@ void delete_kept_file(const log_entry* entry, void* user) {
     if (entry->kind != LOG_REPLACED) return;
     const install_scope* scope = static_cast<replaced_visit*>(user)->scope;
     char* name = log_replaced_name(entry->argument);
-    char file[HOST_PATH_MAX], aside[SETUP_PATH_SIZE], full_aside[HOST_PATH_MAX];
+    char file[SETUP_PATH_SIZE], aside[SETUP_PATH_SIZE], full_aside[SETUP_PATH_SIZE];
     if (name && scope_of_file(scope, entry->argument, file) == SCOPE_OURS &&
         aside_path(file, name, aside) && scope_of_file(scope, aside, full_aside) == SCOPE_OURS)
         delete_file(full_aside);
-}
-
-bool this_run_scope(install_scope* scope) {
-    if (install_scope_init(scope, destination_folder, install_log_final_path())) return true;
-    memset(scope, 0, sizeof *scope);
-    return false;
 }
 
 // Undoes the entries of the folder pass or of the other pass; returns how many are left.
@@ -210,11 +202,8 @@ int roll_back_log(const char* log_path, const install_scope* scope) {
     return left;
 }
 
-int roll_back_installation() {
-    install_scope scope;
-    this_run_scope(&scope);
-    const char* log_path = install_log_location();
-    int left = roll_back_log(log_path, &scope);
+int roll_back_installation(const char* log_path, const install_scope* scope) {
+    int left = roll_back_log(log_path, scope);
     if (left < 0)
         setup_message_key("ErrFindUninstLog", "s", log_path);
     else if (left > 0)
@@ -222,9 +211,7 @@ int roll_back_installation() {
     return left;
 }
 
-void finish_installation() {
-    install_scope scope;
-    if (!this_run_scope(&scope)) return;
-    replaced_visit visit = {&scope};
-    log_for_each_entry(install_log_location(), delete_kept_file, &visit);
+void finish_installation(const char* log_path, const install_scope* scope) {
+    replaced_visit visit = {scope};
+    log_for_each_entry(log_path, delete_kept_file, &visit);
 }

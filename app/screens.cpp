@@ -9,7 +9,7 @@
 #include "app/instutil.h"
 #include "app/screens.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
+#include "app/install_session.h"
 #include "db/debug.h"
 #include "db/font.h"
 #include "ui/window.h"
@@ -27,21 +27,22 @@ constexpr int OK_VALUE = 0;
 
 } // namespace
 
-int installing_screen() {
-    screen_status = SCREEN_RUNNING;
+int installing_screen(install_session* session) {
+    session->status = SCREEN_RUNNING;
     const char* background = nullptr;
-    if (settings_get_string(setup_settings(), "Installing", "Background", &background)) {
+    if (settings_get_string(session->settings, "Installing", "Background", &background)) {
         debug_printf("Loading screen, %s ...\n", background);
         // An empty name leaves the screen as it is.
         if (*background) window_show_background(background, nullptr);
     }
     // The same installation the unattended mode runs; the seam draws its progress bar here.
-    return perform_installation();
+    return perform_installation(session);
 }
 
-int completion_screen() {
-    screen_status = SCREEN_RUNNING;
-    const sorted_dict* settings = setup_settings();
+int completion_screen(install_session* session) {
+    session->status = SCREEN_RUNNING;
+    screen_buttons_attach(session);
+    const sorted_dict* settings = session->settings;
     int32_t x = (window_width() - 1 - DONE_WIDTH) / 2;
     int32_t y = (window_height() - 1 - DONE_HEIGHT) / 2;
 
@@ -78,12 +79,12 @@ int completion_screen() {
                      int32_t(colours.text) | TEXT_STYLE_DEFAULT, ALIGN_LEFT);
     window_refresh();
 
-    while (screen_status == SCREEN_RUNNING) {
+    while (session->status == SCREEN_RUNNING) {
         int key = input_get();
-        if (key == KEY_ESCAPE) screen_status = SCREEN_ADVANCE;
+        if (key == KEY_ESCAPE) session->status = SCREEN_ADVANCE;
         focus_dispatch(key);
     }
     // The panel stays on the screen until the window system is taken down.
     focus_clear();
-    return screen_status;
+    return session->status;
 }

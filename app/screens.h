@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct install_session;
+
 // The panel's layout, all from the font heights (y values from the panel's top).
 struct panel_layout {
     int32_t rows;            // visible rows of the type list (InstallTypesDisplay, 2 to 7)
@@ -25,16 +27,19 @@ struct panel_layout {
 panel_layout panel_layout_for(int32_t h, int32_t title_h, int32_t rows, int32_t types,
                               int32_t next_width, int32_t exit_width);
 
-// Each returns its final screen_status: the panel 1 (quit) or 3 (advance), and 1 when its
-// window cannot be created (never an installation without a destination); the installing
-// screen 1 (cancelled, rolled back) or 3; the completion screen 3, or 0 when its panel cannot be
-// created.
-int install_panel_screen();
-int installing_screen();
-int completion_screen();
+// Each runs on the session and returns the status it ends with (also left in the session):
+// the panel SCREEN_QUIT or SCREEN_ADVANCE (with the session's type, drive, destination and open
+// log), and SCREEN_QUIT when its window cannot be created (never an installation without a
+// destination); the installing screen SCREEN_QUIT (cancelled, rolled back) or SCREEN_ADVANCE;
+// the completion screen SCREEN_ADVANCE, or SCREEN_RUNNING when its panel cannot be created.
+int install_panel_screen(install_session* session);
+int installing_screen(install_session* session);
+int completion_screen(install_session* session);
 
 // The button handler shared by the panel and the completion screen: value 2 Exit, 1 Next,
-// 0 OK; events as managed buttons send them.
+// 0 OK; events as managed buttons send them. It acts on the session given to
+// screen_buttons_attach, which each screen calls before it makes its buttons.
+void screen_buttons_attach(install_session* session);
 void screen_button_handler(int32_t value, int32_t event);
 // The key handler of focused buttons (Exit, Next, OK).
 int screen_button_key(int key);

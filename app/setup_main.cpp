@@ -8,7 +8,6 @@
 
 #include "app/drives.h"
 #include "app/install_log.h"
-#include "app/install_types.h"
 #include "app/install_ui.h"
 #include "app/installation.h"
 #include "app/instutil.h"
@@ -32,11 +31,6 @@
 #include "wm/input_record.h"
 #include "wm/mouse.h"
 #include "wm/wm.h"
-
-char source_folder[SETUP_PATH_SIZE];
-char destination_folder[SETUP_PATH_SIZE];
-int screen_status = SCREEN_RUNNING;
-int run_after_install = 0;
 
 namespace {
 
@@ -101,8 +95,8 @@ void enter_program_folder(const char* program_path) {
 
 } // namespace
 
-setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_screen, installing_screen,
-                                                  completion_screen};
+const setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_screen, installing_screen,
+                                                        completion_screen};
 
 const char* setup_database_name() { return g_database_name; }
 const char* setup_settings_name() { return g_settings_name; }
@@ -128,8 +122,8 @@ namespace {
 // the "Loading2" line, the pointer picture (hidden until the panel shows it), then the install
 // types and drives, the anti-aliased fonts and the widgets. False when there are no install
 // types (after their message).
-bool prepare_screens() {
-    const sorted_dict* settings = setup_settings();
+bool prepare_screens(install_session* session) {
+    const sorted_dict* settings = session->settings;
     window_create("Main", 0, 0, 640, 480, color_match(0), 0);
     window_select("Main");
     int32_t font = 0;
@@ -143,8 +137,8 @@ bool prepare_screens() {
     window_refresh_rect(0, 0, width, font_line_height());
     cursor_load();
     mouse_hide();
-    if (!read_install_types()) return false;
-    build_drive_lists();
+    if (!read_install_types(session)) return false;
+    build_drive_lists(session);
     if (aaf_init() == 0 && font_add_manager(&aaf_font_manager) == 0) g_aa_fonts = true;
     widgets_init();
     return true;
@@ -153,22 +147,22 @@ bool prepare_screens() {
 // The exit status of a run on the screen that an interrupt ended: 5 when nothing it made is
 // left, 2 when the roll-back could not remove everything; 0 when the installation had already
 // completed (it stays, and the follow-up programs do not run).
-int interrupted_status() {
-    run_after_install = 0;
-    if (screen_status != SCREEN_QUIT) return 0;
-    int left = installation_items_left();
+int interrupted_status(install_session* session) {
+    session->run_after_install = false;
+    if (session->status != SCREEN_QUIT) return 0;
+    int left = session->items_left;
     if (left == 0) {
         fprintf(stderr, "Installation interrupted; nothing it made is left.\n");
         return UNATTENDED_CANCELLED;
     }
     fprintf(stderr, "Installation interrupted; not everything it made could be removed (see %s).\n",
-            install_log_location());
+            session->log.location);
     return UNATTENDED_PROBLEMS;
 }
 
 // Start-up from the single-instance lock on, then the screens or the unattended installation.
 // Returns the exit status.
-int run_after_start_up(const unattended_options* unattended) {
+int run_after_start_up(install_session* session, const unattended_options* unattended) {
     int failed = unattended->silent ? UNATTENDED_NOTHING : 0;
     const char* title = get_message_text("ProgramName");
     wm_set_title(title);
@@ -176,21 +170,21 @@ int run_after_start_up(const unattended_options* unattended) {
         system_message_box("%s", get_message_text("ErrInitTwice"));
         return failed;
     }
-    host_get_cwd(source_folder, sizeof source_folder);
+    host_get_cwd(session->source, sizeof session->source);
     if (host_shell_init() != 0) system_message_box("%s", get_message_text("ErrNoShortcuts"));
     if (!check_admin_rights()) {
         host_message_box(title, get_message_text("NoAdminRights"));
         return 1;
     }
     if (unattended->silent) {
-        if (!read_install_types()) return failed;
-        build_drive_lists();
-        return unattended_install(unattended);
+        if (!read_install_types(session)) return failed;
+        build_drive_lists(session);
+        return unattended_install(session, unattended);
     }
     int started = screen_start();
     if (started != SCREEN_SYSTEM_RUNNING) return started;
     g_screen_up = true;
-    if (!prepare_screens()) return 0;
+    if (!prepare_screens(session)) return 0;
     // The headless display shows nothing and takes no keys: only a played script can answer
     // the screens, and without one the installer would wait for ever.
     if (!input_can_come()) {
@@ -199,12 +193,12 @@ int run_after_start_up(const unattended_options* unattended) {
         return 1;
     }
     screen_ui_catch_interrupts(true);
-    run_install_stages();
+    run_install_stages(session, setup_stages);
     bool interrupted = screen_ui_interrupted();
     screen_ui_catch_interrupts(false);
     // A played input script that ran out stopped the run (and rolled back a copy under way).
     if (screen_ui_script_ended()) return INPUT_SCRIPT_ENDED_STATUS;
-    if (interrupted) return interrupted_status();
+    if (interrupted) return interrupted_status(session);
     return 0;
 }
 
@@ -215,23 +209,23 @@ void load_text_colors() {
     text_flags_set(TEXT_STYLE_DEFAULT);
 }
 
-void run_install_stages() {
+void run_install_stages(install_session* session, const setup_stage_fn stages[SETUP_STAGE_COUNT]) {
     const char* background = "";
-    settings_get_string(setup_settings(), "Install", "Background", &background);
+    settings_get_string(session->settings, "Install", "Background", &background);
     debug_printf("Loading install background, %s...\n", background);
     if (background && *background) window_show_background(background, nullptr);
     int status = SCREEN_RUNNING;
-    for (setup_stage_fn stage : setup_stages) {
-        status = stage();
+    for (int i = 0; i < SETUP_STAGE_COUNT; i++) {
+        status = stages[i](session);
         if (status == SCREEN_QUIT) return;
     }
-    if (status == SCREEN_ADVANCE) run_after_install = 1;
+    if (status == SCREEN_ADVANCE) session->run_after_install = true;
 }
 
-void setup_shutdown() {
+void setup_shutdown(install_session* session) {
     debug_printf("Cleaning up... ");
     host_shell_exit();
-    release_install_types();
+    release_install_types(session);
     if (g_screen_up) {
         if (g_aa_fonts) font_remove_manager(AAF_FIRST_NUMBER);
         aaf_exit();
@@ -242,10 +236,10 @@ void setup_shutdown() {
     screen_stop();
     fdb_close_all();
     debug_printf("done.\n");
-    if (run_after_install) {
-        run_end_command("ConfigExe", 1);
-        run_end_command("Run", 1);
-        run_end_command("Run2", 0);
+    if (session->run_after_install) {
+        run_end_command(session, "ConfigExe", 1);
+        run_end_command(session, "Run", 1);
+        run_end_command(session, "Run2", 0);
     }
     free_setup_settings();
     debug_printf("%d bytes of total memory still allocated.\n", tracked_total());
@@ -275,8 +269,11 @@ int setup_main(int argument_count, char** argument_vector) {
         host_set_cwd(saved_folder);
         return failed;
     }
-    int result = run_after_start_up(&unattended);
-    setup_shutdown();
+    // The record of this run's installation; every stage gets it from here.
+    install_session session;
+    install_session_init(&session, setup_settings());
+    int result = run_after_start_up(&session, &unattended);
+    setup_shutdown(&session);
     host_set_cwd(saved_folder);
     return result;
 }

@@ -2,25 +2,13 @@
 // screens, shutdown, and the two ways of telling the user something outside the screens.
 #pragma once
 
-#include <cstdint>
+#include "app/install_session.h"
 
-constexpr int SETUP_PATH_SIZE = 260;
-
-// Values of screen_status: a screen runs while it is 0; 1 quits the sequence, 3 advances.
-constexpr int SCREEN_RUNNING = 0;
-constexpr int SCREEN_QUIT = 1;
-constexpr int SCREEN_ADVANCE = 3;
-
-extern char source_folder[SETUP_PATH_SIZE];
-extern char destination_folder[SETUP_PATH_SIZE];
-extern int screen_status;
-extern int run_after_install;
-
-// One screen of the sequence: runs until it sets screen_status and returns that value.
-typedef int (*setup_stage_fn)();
+// One stage of the sequence: runs until it sets the session's status and returns that value.
+typedef int (*setup_stage_fn)(install_session* session);
 constexpr int SETUP_STAGE_COUNT = 3;
 // The install panel, the installing screen and the completion screen, called in this order.
-extern setup_stage_fn setup_stages[SETUP_STAGE_COUNT];
+extern const setup_stage_fn setup_stages[SETUP_STAGE_COUNT];
 
 // The process entry hands over its arguments with argument 0 in Windows form. Returns the
 // exit status: 0 after a normal run, a help request or a failed open of the database or the
@@ -35,8 +23,11 @@ int system_message_box(const char* format, ...) __attribute__((format(printf, 1,
 // Reads the three colours of "Startup" for the screens and their messages, then sets the
 // default text style word.
 void load_text_colors();
-void run_install_stages();
-void setup_shutdown();
+// Shows the install background and runs `stages` in order until one quits; sets the session's
+// run_after_install when the last one advanced.
+void run_install_stages(install_session* session, const setup_stage_fn stages[SETUP_STAGE_COUNT]);
+// Releases what start-up made and, after a completed run, starts the follow-up programs.
+void setup_shutdown(install_session* session);
 // The database and settings file names chosen on the command line.
 const char* setup_database_name();
 const char* setup_settings_name();

@@ -6,10 +6,10 @@
 
 #include "app/install_log.h"
 #include "app/install_scope.h"
+#include "app/install_session.h"
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
 #include "db/debug.h"
 #include "platform/host.h"
 
@@ -67,9 +67,9 @@ int create_shortcut_file(const char* folder, const char* name, const char* targe
     return host_create_shortcut(link, &details) == 0 ? 1 : 0;
 }
 
-int make_group_shortcut(const char* group_name, const char* destination_folder,
-                        const char* title_key, const char* exe_key) {
-    const sorted_dict* settings = setup_settings();
+int make_group_shortcut(install_session* session, const char* group_name, const char* title_key,
+                        const char* exe_key) {
+    const sorted_dict* settings = session->settings;
     const char* name = "";
     const char* executable = "";
     settings_get_string(settings, "Shortcuts", title_key, &name);
@@ -77,14 +77,14 @@ int make_group_shortcut(const char* group_name, const char* destination_folder,
 
     char target[SETUP_PATH_SIZE], programs[SETUP_PATH_SIZE], group[SETUP_PATH_SIZE];
     if (!path_stays_below(executable) || !plain_name(name) ||
-        !join_path(target, sizeof target, destination_folder, executable))
+        !join_path(target, sizeof target, session->destination, executable))
         return 0;
     // Without a Programs folder there is nowhere to put the group: no shortcuts then.
     if (!get_programs_folder(programs, sizeof programs) || !group_folder(programs, group_name, group))
         return 0;
 
     // A folder, like a shortcut, that the log cannot record is not left behind.
-    if (host_make_directory(group) == 0 && install_log_line("MadeDir %s", group) < 0) {
+    if (host_make_directory(group) == 0 && install_log_line(&session->log, "MadeDir %s", group) < 0) {
         host_remove_directory(group);
         return 0;
     }
@@ -95,21 +95,21 @@ int make_group_shortcut(const char* group_name, const char* destination_folder,
     snprintf(working, sizeof working, "%s", target);
     if (char* last = strrchr(working, '\\')) *last = 0;
     if (!create_shortcut_file(group, name, target, working, nullptr, 0, 0)) return 0;
-    if (install_log_line("MadeShortcut %s\\%s.lnk", group, name) >= 0) return 1;
+    if (install_log_line(&session->log, "MadeShortcut %s\\%s.lnk", group, name) >= 0) return 1;
     char link[SETUP_PATH_SIZE];
     if (snprintf(link, sizeof link, "%s\\%s.lnk", group, name) < int(sizeof link)) host_delete_file(link);
     return 0;
 }
 
-void make_group_shortcuts(const char* destination_folder) {
+void make_group_shortcuts(install_session* session) {
     const char* group = "";
-    settings_get_string(setup_settings(), "Shortcuts", "Folder", &group);
+    settings_get_string(session->settings, "Shortcuts", "Folder", &group);
     char programs[SETUP_PATH_SIZE], folder[SETUP_PATH_SIZE];
     if (get_programs_folder(programs, sizeof programs) && !group_folder(programs, group, folder)) {
         setup_message_key("ErrCreateDir", "s", group);
         return;
     }
-    make_group_shortcut(group, destination_folder, "ProductTitle", "ProductExe");
-    make_group_shortcut(group, destination_folder, "Readme", "ReadmeFile");
-    make_group_shortcut(group, destination_folder, "Ereg", "EregExe");
+    make_group_shortcut(session, group, "ProductTitle", "ProductExe");
+    make_group_shortcut(session, group, "Readme", "ReadmeFile");
+    make_group_shortcut(session, group, "Ereg", "EregExe");
 }

@@ -7,12 +7,12 @@
 
 #include "app/file_list.h"
 #include "app/install_log.h"
+#include "app/install_session.h"
 #include "app/install_types.h"
 #include "app/install_ui.h"
 #include "app/macros.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "platform/host.h"
@@ -31,9 +31,9 @@ double g_shown_fraction = 0;
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Builds "%s\%s" from the destination folder and a name of the list.
-bool destination_path(char* out, const char* name) {
+bool destination_path(const install_session* session, char* out, const char* name) {
     return path_stays_below(name) &&
-           snprintf(out, SETUP_PATH_SIZE, "%s\\%s", destination_folder, name) < SETUP_PATH_SIZE;
+           snprintf(out, SETUP_PATH_SIZE, "%s\\%s", session->destination, name) < SETUP_PATH_SIZE;
 }
 
 // Copies the text up to `end` (or the whole rest) into a 260-byte name buffer.
@@ -102,7 +102,7 @@ int split_names(const char* text, char* source, char* destination, bool report) 
 // logs where it went, so that a roll-back can put it back. A read-only file is not replaced
 // (Windows would not let the copy open it). Writes the place into `aside` (SETUP_PATH_SIZE
 // bytes, "" when nothing was moved); false when the file has to stay as it is.
-bool keep_aside(const char* path, char* aside) {
+bool keep_aside(install_log* log, const char* path, char* aside) {
     aside[0] = 0;
     FILE* probe = host_fopen(path, "r+b");
     if (!probe) return false;
@@ -118,7 +118,7 @@ bool keep_aside(const char* path, char* aside) {
             return false;
         if (host_path_type(place) != HOST_PATH_NONE) continue;
         if (host_move_file(path, place) != 0) return false;
-        if (install_log_line("Replaced %s|%s", path, name) < 0) {
+        if (install_log_line(log, "Replaced %s|%s", path, name) < 0) {
             host_move_file(place, path);
             return false;
         }
@@ -137,8 +137,9 @@ void discard(const char* path, const char* aside) {
 // Copies one file. Sources are files of the installation medium below the installer's folder;
 // one that cannot be read leaves no destination behind, and neither does a copy that fails or
 // is cancelled half-way: a file it replaced is back in its place then.
-copy_result copy_file(const char* line_text, const char* source, const char* path,
-                      fdb_stream* list) {
+copy_result copy_file(install_session* session, const char* line_text, const char* source,
+                      const char* path, fdb_stream* list) {
+    install_log* log = &session->log;
     host_source* in = path_stays_below(source) ? host_source_open(source) : nullptr;
     if (!in) {
         setup_message_key("ErrReadFile", "s", line_text);
@@ -151,8 +152,8 @@ copy_result copy_file(const char* line_text, const char* source, const char* pat
     // that a killed run left (a copy that fails later is removed, and the entry names nothing).
     // A file that replaces another is logged once complete: until then its "Replaced" entry
     // puts the other one back over whatever is there.
-    if (existing == HOST_PATH_NONE ? install_log_line("Copied %s", path) >= 0
-                                   : existing == HOST_PATH_FILE && keep_aside(path, aside))
+    if (existing == HOST_PATH_NONE ? install_log_line(log, "Copied %s", path) >= 0
+                                   : existing == HOST_PATH_FILE && keep_aside(log, path, aside))
         out = host_fopen(path, "wb");
     if (!out) {
         if (aside[0]) host_move_file(aside, path);
@@ -163,7 +164,7 @@ copy_result copy_file(const char* line_text, const char* source, const char* pat
     // The copy moves 8192-byte blocks; a larger stream buffer lets the system write many of
     // them at once.
     setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
-    uint32_t type_size = install_types[current_install_type].size;
+    uint32_t type_size = install_session_type(session).size;
     bool cancelled = false, failed = false;
     long got = read_block(in, &cancelled);
     while (got > 0) {
@@ -195,43 +196,43 @@ copy_result copy_file(const char* line_text, const char* source, const char* pat
         failed = true;
     }
     // A replacing copy the log cannot record could never be rolled back or uninstalled.
-    if (!cancelled && !failed && aside[0] && install_log_line("Copied %s", path) < 0) {
-        setup_message_key("ErrWriteFile", "is", ENOSPC, install_log_location());
+    if (!cancelled && !failed && aside[0] && install_log_line(log, "Copied %s", path) < 0) {
+        setup_message_key("ErrWriteFile", "is", ENOSPC, log->location);
         failed = true;
     }
     if (cancelled || failed) discard(path, aside);
     if (!cancelled) return copy_result::done;
     progress_end();
     fdb_fclose(list);
-    screen_status = SCREEN_QUIT;
+    session->status = SCREEN_QUIT;
     return copy_result::cancelled;
 }
 
 // Handles one "d=" or "f=" line; false when the user cancelled (the list is closed then).
-bool handle_line(const char* line, fdb_stream* list) {
+bool handle_line(install_session* session, const char* line, fdb_stream* list) {
     char path[SETUP_PATH_SIZE];
     if (line[0] == 'd' && line[1] == '=') {
-        if (!destination_path(path, line + 2))
+        if (!destination_path(session, path, line + 2))
             setup_message_key("ErrCreateDir", "s", line + 2);
-        else if (!make_directory(path))
+        else if (!make_directory(&session->log, path))
             setup_message_key("ErrCreateDir", "s", path);
         return true;
     }
     if (line[0] != 'f' || line[1] != '=') return true;
     char source[LINE_SIZE] = "", destination[LINE_SIZE] = "";
     split_names(line + 2, source, destination, true);
-    if (!destination_path(path, destination)) {
+    if (!destination_path(session, path, destination)) {
         setup_message_key("ErrOpenWriteFile", "s", destination);
         return true;
     }
-    return copy_file(line + 2, source, path, list) == copy_result::done;
+    return copy_file(session, line + 2, source, path, list) == copy_result::done;
 }
 
 // Opens the file list of an install type; null when it has none or it cannot be opened.
-fdb_stream* open_file_list(const install_type& type) {
+fdb_stream* open_file_list(const sorted_dict* settings, const install_type& type) {
     const char* list_setting = nullptr;
     char list_name[LINE_SIZE];
-    if (!settings_get_string(setup_settings(), type.name, "List", &list_setting) || !*list_setting ||
+    if (!settings_get_string(settings, type.name, "List", &list_setting) || !*list_setting ||
         !expand_os_macro(list_name, list_setting, sizeof list_name))
         return nullptr;
     debug_printf("File list: %s\n", list_name);
@@ -242,9 +243,9 @@ fdb_stream* open_file_list(const install_type& type) {
 
 uint64_t transfer_bytes_written() { return g_written; }
 
-int transfer_longest_name(int type) {
-    if (type < 0 || type >= install_type_count) return -1;
-    fdb_stream* list = open_file_list(install_types[type]);
+int transfer_longest_name(const install_session* session, int type) {
+    if (type < 0 || type >= session->type_count) return -1;
+    fdb_stream* list = open_file_list(session->settings, session->types[type]);
     if (!list) return -1;
     size_t longest = 0;
     char line[FILE_LIST_LINE_SIZE];
@@ -286,7 +287,7 @@ int split_file_names(const char* text, char* source, char* destination) {
     return split_names(text, source, destination, true);
 }
 
-int make_directory(const char* path) {
+int make_directory(install_log* log, const char* path) {
     char folder[SETUP_PATH_SIZE];
     if (snprintf(folder, sizeof folder, "%s", path) >= int(sizeof folder)) return 0;
     size_t length = strlen(folder);
@@ -297,7 +298,7 @@ int make_directory(const char* path) {
         if (host_make_directory(folder) == 0) {
             debug_printf("Made directory %s...\n", folder);
             // A folder the log cannot record could never be removed again.
-            if (install_log_line("MadeDir %s", folder) >= 0) return 1;
+            if (install_log_line(log, "MadeDir %s", folder) >= 0) return 1;
             host_remove_directory(folder);
             return 0;
         }
@@ -310,7 +311,7 @@ int make_directory(const char* path) {
         char* last = strrchr(folder, '\\');
         if (!last || attempt > 0) return 0;
         *last = 0;
-        bool parent_made = make_directory(folder);
+        bool parent_made = make_directory(log, folder);
         *last = '\\';
         if (!parent_made) {
             debug_printf("Couldn't make directory '%.*s'!\n", int(last - folder), folder);
@@ -320,9 +321,9 @@ int make_directory(const char* path) {
     return 0;
 }
 
-void transfer_files() {
+void transfer_files(install_session* session) {
     g_written = 0;
-    const sorted_dict* settings = setup_settings();
+    const sorted_dict* settings = session->settings;
     const char* empty = nullptr;
     const char* full = nullptr;
     settings_get_string(settings, "Installing", "ProgressEmpty", &empty);
@@ -330,8 +331,8 @@ void transfer_files() {
     if (!progress_start(empty, full))
         install_ui_current()->show_message(100, 100, SETUP_DIALOG_STYLE, get_message_text("ErrProgress"));
 
-    const install_type& type = install_types[current_install_type];
-    fdb_stream* list = open_file_list(type);
+    const install_type& type = install_session_type(session);
+    fdb_stream* list = open_file_list(settings, type);
     if (!list) {
         setup_message_key("ErrFileList", "");
         return;
@@ -344,7 +345,7 @@ void transfer_files() {
             setup_message_key("ErrReadFile", "s", line);
             continue;
         }
-        if (!handle_line(line, list)) return;
+        if (!handle_line(session, line, list)) return;
     }
     fdb_fclose(list);
     debug_printf("XFER: Total written: %llu, total size: %u\n",

@@ -7,9 +7,13 @@
 
 constexpr int TRANSFER_BLOCK_SIZE = 8192;
 
-// Runs the whole list. Sets screen_status to 1 when the user cancels; every other problem is
+struct install_log;
+struct install_session;
+
+// Runs the whole list of the session's chosen type into its destination, logging in its log.
+// Sets the session's status to SCREEN_QUIT when the user cancels; every other problem is
 // reported and skipped.
-void transfer_files();
+void transfer_files(install_session* session);
 // The progress bar of the installing screen.
 int progress_start(const char* empty_image, const char* full_image);
 void progress_update(uint64_t written, uint64_t total);
@@ -20,10 +24,10 @@ void progress_end();
 int split_file_names(const char* text, char* source, char* destination);
 // Creates a folder and any missing parents, logging "MadeDir" for each one made, topmost
 // first. 1 when the folder exists afterwards.
-int make_directory(const char* path);
+int make_directory(install_log* log, const char* path);
 // The length of the longest name below the destination folder that the type's file list makes
 // ("d=" folders, "f=" destination names); -1 when the type has no list that can be read. The
 // destination check makes sure that every path the list makes fits the path buffers.
-int transfer_longest_name(int type);
+int transfer_longest_name(const install_session* session, int type);
 // Bytes written by the last transfer.
 uint64_t transfer_bytes_written();

@@ -6,13 +6,12 @@
 
 #include "app/console_ui.h"
 #include "app/drives.h"
-#include "app/install_types.h"
 #include "app/install_log.h"
+#include "app/install_session.h"
 #include "app/installation.h"
 #include "app/roll_back.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
-#include "app/setup_main.h"
 #include "platform/host.h"
 
 namespace {
@@ -26,9 +25,9 @@ const char* value_of(const char* option, const char* word) {
     return dict_compare(name, word) == 0 ? equals + 1 : nullptr;
 }
 
-int find_type(const char* name) {
-    for (int i = 0; i < install_type_count; i++)
-        if (dict_compare(install_types[i].name, name) == 0) return i;
+int find_type(const install_session* session, const char* name) {
+    for (int i = 0; i < session->type_count; i++)
+        if (dict_compare(session->types[i].name, name) == 0) return i;
     return -1;
 }
 
@@ -40,20 +39,21 @@ void print_entry(const log_entry* entry, void*) {
 
 // Tells how the roll-back of a cancelled installation went: 5 only when everything it made is
 // gone; otherwise what is left, and 2.
-int report_roll_back() {
-    int left = installation_items_left();
+int report_roll_back(const install_session* session) {
+    int left = session->items_left;
+    const char* log_path = session->log.location;
     if (left == 0) {
         fprintf(stderr, "Installation interrupted; everything it made has been removed.\n");
         return UNATTENDED_CANCELLED;
     }
     if (left < 0) {
         fprintf(stderr, "Installation interrupted; its log %s cannot be read, so what it made "
-                        "could not be removed.\n", install_log_location());
+                        "could not be removed.\n", log_path);
         return UNATTENDED_PROBLEMS;
     }
     fprintf(stderr, "Installation interrupted; %d item%s could not be removed (listed in %s):\n",
-            left, left == 1 ? "" : "s", install_log_location());
-    log_for_each_entry(install_log_location(), print_entry, nullptr);
+            left, left == 1 ? "" : "s", log_path);
+    log_for_each_entry(log_path, print_entry, nullptr);
     return UNATTENDED_PROBLEMS;
 }
 
@@ -82,32 +82,32 @@ bool unattended_requested(int count, char** vector) {
     return options.silent;
 }
 
-int unattended_install(const unattended_options* options) {
+int unattended_install(install_session* session, const unattended_options* options) {
     int type = 0;
-    if (options->type && (type = find_type(options->type)) < 0) {
+    if (options->type && (type = find_type(session, options->type)) < 0) {
         fprintf(stderr, "There is no install type '%s'. The types are:", options->type);
-        for (int i = 0; i < install_type_count; i++)
-            fprintf(stderr, "%s %s", i ? "," : "", install_types[i].name);
+        for (int i = 0; i < session->type_count; i++)
+            fprintf(stderr, "%s %s", i ? "," : "", session->types[i].name);
         fputc('\n', stderr);
         return UNATTENDED_NOTHING;
     }
     // Without a folder the panel's offer: the default folder on the first drive with room.
     const char* folder = options->folder;
-    if (!folder) settings_get_string(setup_settings(), "Install", "DefaultDirectory", &folder);
+    if (!folder) settings_get_string(session->settings, "Install", "DefaultDirectory", &folder);
     console_ui_choose(type, 0, folder ? folder : "");
     install_ui_set(&console_ui);
 
-    screen_status = SCREEN_RUNNING;
-    accept_destination();
-    if (screen_status != SCREEN_ADVANCE) return UNATTENDED_NOTHING;
-    fprintf(stderr, "Installing '%s' into %s\n", install_types[current_install_type].name,
-            destination_folder);
+    session->status = SCREEN_RUNNING;
+    accept_destination(session);
+    if (session->status != SCREEN_ADVANCE) return UNATTENDED_NOTHING;
+    fprintf(stderr, "Installing '%s' into %s\n", install_session_type(session).name,
+            session->destination);
 
     host_on_interrupt(interrupted);
     int messages_before = console_ui_message_count();
-    int status = perform_installation();
+    int status = perform_installation(session);
     host_on_interrupt(nullptr);
-    if (status == SCREEN_QUIT) return report_roll_back();
-    run_after_install = options->run_end_programs ? 1 : 0;
+    if (status == SCREEN_QUIT) return report_roll_back(session);
+    session->run_after_install = options->run_end_programs;
     return console_ui_message_count() > messages_before ? UNATTENDED_PROBLEMS : UNATTENDED_OK;
 }

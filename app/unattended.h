@@ -3,6 +3,8 @@
 // exit status. Nothing in this mode waits for a key.
 #pragma once
 
+struct install_session;
+
 constexpr int UNATTENDED_OK = 0;          // installed with no problem reported
 constexpr int UNATTENDED_NOTHING = 1;     // nothing installed
 constexpr int UNATTENDED_PROBLEMS = 2;    // installed, but problems were reported; or cancelled
@@ -21,6 +23,6 @@ struct unattended_options {
 bool unattended_option(const char* argument, unattended_options* options);
 // True when the arguments ask for the unattended mode.
 bool unattended_requested(int count, char** vector);
-// Runs the installation once the database and the settings are open and the install types and
-// drive lists are known (setup_main has done that). Returns the exit status.
-int unattended_install(const unattended_options* options);
+// Runs the installation of the session once the database and the settings are open and its
+// install types and drive lists are known (setup_main has done that). Returns the exit status.
+int unattended_install(install_session* session, const unattended_options* options);

@@ -11,9 +11,8 @@
 
 #include "app/console_ui.h"
 #include "app/install_log.h"
-#include "app/install_types.h"
+#include "app/install_session.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
 #include "app/transfer.h"
 #include "db/file_db.h"
 #include "platform/host.h"
@@ -82,7 +81,9 @@ void BM_TransferFilesNextToCp(benchmark::State& state) {
     host_set_cwd(windows_path(p.dir.file("medium")).c_str());
     fdb_handle database = fdb_init(nullptr, nullptr, "");
     load_setup_settings("setup.ini");
-    read_install_types();
+    install_session session;
+    install_session_init(&session, setup_settings());
+    read_install_types(&session);
     install_ui_set(&console_ui);
     // Argument 1 draws the text progress bar too (on standard error); 0 only works its figures
     // out per block.
@@ -104,11 +105,11 @@ void BM_TransferFilesNextToCp(benchmark::State& state) {
         // The two take turns going first, so that neither always meets the other's traces.
         bool cp_first = round % 2 == 1;
         if (cp_first) run_cp();
-        snprintf(destination_folder, sizeof destination_folder, "%s", windows_path(target).c_str());
+        snprintf(session.destination, sizeof session.destination, "%s", windows_path(target).c_str());
         auto start = std::chrono::steady_clock::now();
-        open_install_log("Bench", destination_folder);
-        transfer_files();
-        close_install_log();
+        open_install_log(&session.log, "Bench", session.destination);
+        transfer_files(&session);
+        close_install_log(&session.log);
         double elapsed = seconds_since(start);
         transfer_seconds += elapsed;
         state.SetIterationTime(elapsed);
@@ -122,6 +123,7 @@ void BM_TransferFilesNextToCp(benchmark::State& state) {
     state.counters["transfer_MBps"] = megabytes / transfer_seconds;
     state.counters["cp_MBps"] = megabytes / cp_seconds;
     state.counters["ratio"] = cp_seconds / transfer_seconds;
+    release_install_types(&session);
     free_setup_settings();
     fdb_close(database);
     host_set_cwd(saved);

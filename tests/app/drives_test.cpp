@@ -35,7 +35,7 @@ struct Drives : InstallMachine {
     }
     std::vector<std::string> offered(int type) {
         int count = 0;
-        char** texts = install_type_drives(type, &count);
+        char* const* texts = install_type_drives(&session, type, &count);
         std::vector<std::string> out;
         for (int i = 0; i < count; i++) out.push_back(texts[i]);
         return out;
@@ -51,8 +51,8 @@ TEST_F(Drives, TypesAreOfferedTheDrivesWithThirteenPercentToSpare) {
     EXPECT_EQ(offered(0), (std::vector<std::string>{"C: 113 MB", "D: 112 MB", "F: 5000 MB"}));
     EXPECT_EQ(offered(1), (std::vector<std::string>{"C: 113 MB", "F: 5000 MB"}));
     EXPECT_EQ(offered(2).size(), 3u); // size 0 fits every listed drive
-    EXPECT_EQ(install_type_drive_letter(1, 1), 'F');
-    EXPECT_EQ(install_type_drive_letter(1, 2), 0);
+    EXPECT_EQ(install_type_drive_letter(&session, 1, 1), 'F');
+    EXPECT_EQ(install_type_drive_letter(&session, 1, 2), 0);
 
     char names[DRIVE_SLOTS][3];
     uint64_t free_bytes[DRIVE_SLOTS];
@@ -66,13 +66,13 @@ TEST_F(Drives, FolderTextWithOrWithoutBackslashGivesTheSameDestination) {
     add_drive('D', 1000000);
     load(SETTINGS);
     accept(0, 1, "\\GAMES\\X");
-    EXPECT_STREQ(destination_folder, "D:\\GAMES\\X");
-    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
+    EXPECT_STREQ(session.destination, "D:\\GAMES\\X");
+    EXPECT_EQ(session.status, SCREEN_ADVANCE);
     EXPECT_TRUE(fs::is_directory(root + "/drives/d/GAMES/X"));
-    close_install_log();
+    close_install_log(&session.log);
     accept(0, 1, "GAMES\\Y");
-    EXPECT_STREQ(destination_folder, "D:\\GAMES\\Y");
-    close_install_log();
+    EXPECT_STREQ(session.destination, "D:\\GAMES\\Y");
+    close_install_log(&session.log);
 }
 
 TEST_F(Drives, TypedDrivesAreCheckedOnTheirOwn) {
@@ -80,15 +80,15 @@ TEST_F(Drives, TypedDrivesAreCheckedOnTheirOwn) {
     add_drive('D', 1000000);
     load(SETTINGS);
     accept(1, 0, "d:\\BIG");   // Large on D: too small, whatever the list says
-    EXPECT_EQ(screen_status, SCREEN_RUNNING);
+    EXPECT_EQ(session.status, SCREEN_RUNNING);
     EXPECT_EQ(g_recording.messages.back(), "no room on d");
     accept(1, 0, "q:\\BIG");   // no such drive
     EXPECT_EQ(g_recording.messages.back(), "ErrNoDrive");
     accept(0, 0, "d:\\SMALL"); // Tiny fits on D:
-    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
-    EXPECT_STREQ(destination_folder, "D:\\SMALL"); // in its full form
-    EXPECT_STREQ(install_log_final_path(), "D:\\SMALL\\uninst.log");
-    close_install_log();
+    EXPECT_EQ(session.status, SCREEN_ADVANCE);
+    EXPECT_STREQ(session.destination, "D:\\SMALL"); // in its full form
+    EXPECT_STREQ(session.log.final_path, "D:\\SMALL\\uninst.log");
+    close_install_log(&session.log);
     EXPECT_TRUE(fs::exists(root + "/drives/d/SMALL/uninst.log"));
 }
 
@@ -96,21 +96,21 @@ TEST_F(Drives, NoDriveWithRoomStopsNext) {
     add_drive('C', 2000); // room for Tiny only
     load(SETTINGS);
     accept(1, 0, "\\GAMES");
-    EXPECT_EQ(screen_status, SCREEN_RUNNING);
+    EXPECT_EQ(session.status, SCREEN_RUNNING);
     EXPECT_EQ(g_recording.messages.back(), "ErrNoDrivesFree");
-    EXPECT_EQ(current_install_type, 1);
+    EXPECT_EQ(session.type, 1);
     // Without a type list the first type is taken.
     accept(-1, 0, "\\GAMES");
-    EXPECT_EQ(current_install_type, 0);
-    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
-    close_install_log();
+    EXPECT_EQ(session.type, 0);
+    EXPECT_EQ(session.status, SCREEN_ADVANCE);
+    close_install_log(&session.log);
 }
 
 TEST_F(Drives, OverlongDestinationIsRefusedNotCut) {
     add_drive('C', 1000000);
     load(SETTINGS);
     accept(0, 0, std::string(258, 'x'));
-    EXPECT_EQ(screen_status, SCREEN_RUNNING);
+    EXPECT_EQ(session.status, SCREEN_RUNNING);
     EXPECT_EQ(g_recording.messages.back(), "ErrCreateDir");
 }
 
@@ -145,24 +145,24 @@ TEST_F(Drives, DestinationsAreCheckedInFullBeforeAnythingIsMade) {
     };
     for (const auto& r : refused) {
         accept(0, 0, r.folder);
-        EXPECT_EQ(screen_status, SCREEN_RUNNING) << r.folder;
+        EXPECT_EQ(session.status, SCREEN_RUNNING) << r.folder;
         EXPECT_EQ(g_recording.messages.back(), r.message) << r.folder;
         EXPECT_EQ(snapshot(), before) << r.folder;
     }
     // What fits is accepted, in its full Windows form.
     accept(0, 0, "\\" + std::string(235, 'l')); // 259 characters with the longest name
-    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
-    close_install_log();
+    EXPECT_EQ(session.status, SCREEN_ADVANCE);
+    close_install_log(&session.log);
     accept(0, 0, "c:/GAMES/./Slashes/");
-    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
-    EXPECT_STREQ(destination_folder, "C:\\GAMES\\Slashes");
-    close_install_log();
+    EXPECT_EQ(session.status, SCREEN_ADVANCE);
+    EXPECT_STREQ(session.destination, "C:\\GAMES\\Slashes");
+    close_install_log(&session.log);
     // A log of this very product is no obstacle: that is installing it again.
     dir.write("root/drives/c/GAMES/OTHER/uninst.log",
               "Morvantek Uninstaller Version 1.0 (Aug 20 1997)\r\nProgram: Drive Test\r\n");
     accept(0, 0, "\\GAMES\\OTHER");
-    EXPECT_EQ(screen_status, SCREEN_ADVANCE);
-    close_install_log();
+    EXPECT_EQ(session.status, SCREEN_ADVANCE);
+    close_install_log(&session.log);
 }
 
 TEST_F(Drives, ATypeNameLongerThanItsRecordIsRefused) {
@@ -170,14 +170,16 @@ TEST_F(Drives, ATypeNameLongerThanItsRecordIsRefused) {
     std::string name(INSTALL_TYPE_NAME_SIZE, 't');
     medium_file("setup.ini", "[Install]\nInstallTypes=Short," + name + "\n[" + name + "]\nList=x.lst\n");
     ASSERT_EQ(load_setup_settings("setup.ini"), 1);
-    EXPECT_EQ(read_install_types(), 0);
+    session.settings = setup_settings();
+    EXPECT_EQ(read_install_types(&session), 0);
     EXPECT_EQ(g_recording.messages.back(),
               "The install type name '" + name + "' is longer than 63 characters.");
     free_setup_settings();
     medium_file("setup.ini", "[Install]\nInstallTypes=" + name.substr(1) + "\n");
     ASSERT_EQ(load_setup_settings("setup.ini"), 1);
-    EXPECT_EQ(read_install_types(), 1);
-    EXPECT_EQ(install_types[0].name, name.substr(1));
+    session.settings = setup_settings();
+    EXPECT_EQ(read_install_types(&session), 1);
+    EXPECT_EQ(session.types[0].name, name.substr(1));
 }
 
 TEST_F(Drives, DrivesAAndBAreNeverOffered) {
@@ -198,13 +200,15 @@ TEST_F(Drives, FifteenTypesAreAcceptedSixteenAreNot) {
     for (int i = 0; i < 15; i++) names += (i ? "," : "") + std::string("T") + std::to_string(i);
     medium_file("setup.ini", "[Install]\nInstallTypes=" + names + "\n");
     ASSERT_EQ(load_setup_settings("setup.ini"), 1);
-    EXPECT_EQ(read_install_types(), 1);
-    EXPECT_EQ(install_type_count, 15);
-    EXPECT_STREQ(install_types[14].name, "T14");
+    session.settings = setup_settings();
+    EXPECT_EQ(read_install_types(&session), 1);
+    EXPECT_EQ(session.type_count, 15);
+    EXPECT_STREQ(session.types[14].name, "T14");
     free_setup_settings();
     medium_file("setup.ini", "[Install]\nInstallTypes=" + names + ",T15\n");
     ASSERT_EQ(load_setup_settings("setup.ini"), 1);
-    EXPECT_EQ(read_install_types(), 0);
+    session.settings = setup_settings();
+    EXPECT_EQ(read_install_types(&session), 0);
     EXPECT_EQ(g_recording.messages.back(), "No installation information found in script file!");
 }
 

@@ -51,7 +51,6 @@ void InstallMachine::SetUp() {
     saved_cwd = windows;
     ASSERT_EQ(host_to_windows_path(medium.c_str(), windows, sizeof windows), 0);
     ASSERT_EQ(host_set_cwd(windows), 0);
-    host_get_cwd(source_folder, sizeof source_folder);
     database = fdb_init(nullptr, nullptr, "");
     ASSERT_NE(database, FDB_NONE);
     fdb_select(database);
@@ -59,13 +58,15 @@ void InstallMachine::SetUp() {
     host_set_free_space_override('Z', 0);
     g_recording = RecordingUi();
     install_ui_set(&recording_ui);
-    screen_status = SCREEN_RUNNING;
-    current_install_type = 0;
-    destination_folder[0] = 0;
+    install_session_init(&session, nullptr);
+    host_get_cwd(session.source, sizeof session.source);
 }
 
 void InstallMachine::TearDown() {
-    release_install_types();
+    // A log a test left open is closed as it stands (nothing is rolled back or moved).
+    if (session.log.file) fclose(session.log.file);
+    if (session.log.lock >= 0) host_lock_release(session.log.lock);
+    release_install_types(&session);
     free_setup_settings();
     fdb_close(database);
     install_ui_set(nullptr);
@@ -87,8 +88,9 @@ std::string InstallMachine::c(const std::string& windows_path) const {
 void InstallMachine::load(const std::string& settings) {
     medium_file("setup.ini", settings);
     ASSERT_EQ(load_setup_settings("setup.ini"), 1);
-    ASSERT_EQ(read_install_types(), 1);
-    build_drive_lists();
+    session.settings = setup_settings();
+    ASSERT_EQ(read_install_types(&session), 1);
+    build_drive_lists(&session);
 }
 
 void InstallMachine::add_drive(char letter, int64_t free_bytes) {
@@ -97,12 +99,17 @@ void InstallMachine::add_drive(char letter, int64_t free_bytes) {
     ASSERT_EQ(host_set_free_space_override(letter, free_bytes), 0);
 }
 
+install_session* InstallMachine::with_destination(const char* folder) {
+    snprintf(session.destination, sizeof session.destination, "%s", folder);
+    return &session;
+}
+
 void InstallMachine::accept(int type_line, int drive_line, const std::string& folder) {
     g_recording.type_line = type_line;
     g_recording.drive_line = drive_line;
     g_recording.folder = folder;
-    screen_status = SCREEN_RUNNING;
-    accept_destination();
+    session.status = SCREEN_RUNNING;
+    accept_destination(&session);
 }
 
 std::vector<std::string> InstallMachine::lines_of(const std::string& text) {

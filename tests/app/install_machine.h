@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "app/drives.h"
-#include "app/install_types.h"
+#include "app/install_session.h"
 #include "app/install_ui.h"
 #include "app/settings.h"
-#include "app/setup_main.h"
 #include "db/file_db.h"
 #include "platform/host.h"
 #include "tests/support/temp_dir.h"
@@ -44,6 +43,8 @@ struct InstallMachine : testing::Test {
     std::string medium;  // host path of the installation medium
     std::string saved_cwd;
     fdb_handle database = FDB_NONE;
+    // The installation under test; load() points it at the settings.
+    install_session session;
 
     void SetUp() override;
     void TearDown() override;
@@ -52,10 +53,13 @@ struct InstallMachine : testing::Test {
     void medium_file(const std::string& name, const std::string& bytes) const;
     // The host path of a Windows path on drive C:, e.g. c("GAMES\\X") for C:\GAMES\X.
     std::string c(const std::string& windows_path) const;
-    // Loads settings (a setup.ini written to the medium), the install types and drive lists.
+    // Loads settings (a setup.ini written to the medium), the install types and drive lists
+    // into the session.
     void load(const std::string& settings);
     // Maps drive `letter` to a fresh folder with a faked free space.
     void add_drive(char letter, int64_t free_bytes);
+    // The session with its destination set to `folder` (Windows form), as the panel leaves it.
+    install_session* with_destination(const char* folder);
     // Chooses on the panel and presses Next.
     void accept(int type_line, int drive_line, const std::string& folder);
     // Every file and folder below the system root with its contents, the registry among them

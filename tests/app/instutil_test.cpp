@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "app/install_session.h"
 #include "app/instutil.h"
 #include "app/screens.h"
 #include "app/settings.h"
@@ -248,10 +249,12 @@ TEST_F(Instutil, APanelWindowThatCannotBeMadeEndsTheSequenceAsAQuit) {
     // Every managed window slot taken: the panel cannot be made.
     for (int i = 1; i < WINDOW_SLOTS; i++)
         ASSERT_GE(window_create(("Filler" + std::to_string(i)).c_str(), 0, 0, 10, 10, GREY, 0), 0);
+    install_session session;
+    install_session_init(&session, setup_settings());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(install_panel_screen(), SCREEN_QUIT) << "never an installation without a destination";
+    EXPECT_EQ(install_panel_screen(&session), SCREEN_QUIT) << "never an installation without a destination";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "The install panel could not be opened.\n");
-    EXPECT_EQ(screen_status, SCREEN_QUIT);
+    EXPECT_EQ(session.status, SCREEN_QUIT);
     EXPECT_EQ(focus_current_name(), nullptr);
     free_setup_settings();
 }

@@ -58,7 +58,7 @@ struct EndCommands : InstallMachine {
         add_drive('C', 1000000);
         medium_file("tools/note.sh", "#!/bin/sh\npwd > args.txt\nfor a in \"$@\"; do echo \"[$a]\" >> args.txt; done\n");
         std::filesystem::permissions(medium + "/tools/note.sh", std::filesystem::perms::owner_all);
-        snprintf(destination_folder, sizeof destination_folder, "C:\\My Games");
+        snprintf(session.destination, sizeof session.destination, "C:\\My Games");
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(EndCommands, WholeTokenMacrosAreReplacedAndTheProgramRunsInItsFolder) {
          "Run=tools\\note.sh  -path %destdir%\t%os% -dir=%destdir% -os=%os% %destdrive% %insttype%\n");
     char before[HOST_PATH_MAX], after[HOST_PATH_MAX];
     host_get_cwd(before, sizeof before);
-    EXPECT_EQ(run_end_command("Run", 1), 1);
+    EXPECT_EQ(run_end_command(&session, "Run", 1), 1);
     host_get_cwd(after, sizeof after);
     EXPECT_STREQ(after, before);
     std::vector<std::string> lines = lines_of(dir.read("medium/tools/args.txt"));
@@ -80,7 +80,7 @@ TEST_F(EndCommands, WholeTokenMacrosAreReplacedAndTheProgramRunsInItsFolder) {
 
 TEST_F(EndCommands, WithoutWaitingTheCallReturnsAtOnce) {
     load("[Install]\nInstallTypes=One\n[End]\nRun2=tools\\note.sh later\n");
-    EXPECT_EQ(run_end_command("Run2", 0), 1);
+    EXPECT_EQ(run_end_command(&session, "Run2", 0), 1);
     for (int i = 0; i < 200 && lines_of(dir.read("medium/tools/args.txt")).size() < 2; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(lines_of(dir.read("medium/tools/args.txt")).back(), "[later]");
@@ -89,11 +89,11 @@ TEST_F(EndCommands, WithoutWaitingTheCallReturnsAtOnce) {
 TEST_F(EndCommands, MissingKeysAndFailedStarts) {
     load("[Install]\nInstallTypes=One\n[End]\nRun= \t \nRun2=tools\\absent.exe x\n"
          "[Strings]\nErrSpawn=Error %d starting %s.\\n\n");
-    EXPECT_EQ(run_end_command("ConfigExe", 1), 0); // the default: empty
-    EXPECT_EQ(run_end_command("Run", 1), 0);
-    EXPECT_EQ(run_end_command("Missing", 1), 0);
+    EXPECT_EQ(run_end_command(&session, "ConfigExe", 1), 0); // the default: empty
+    EXPECT_EQ(run_end_command(&session, "Run", 1), 0);
+    EXPECT_EQ(run_end_command(&session, "Missing", 1), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(run_end_command("Run2", 1), 0);
+    EXPECT_EQ(run_end_command(&session, "Run2", 1), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error 2 starting tools\\absent.exe.\n");
 }
 
@@ -102,7 +102,7 @@ TEST_F(EndCommands, OverlongCommandsAreRefusedNotCut) {
     // Longer than a settings line could carry, so set directly.
     std::string command = "tools\\note.sh " + std::string(250, 'a') + " %destdir%";
     settings_set_string(setup_settings(), "End", "Run", command.c_str());
-    EXPECT_EQ(run_end_command("Run", 1), 0);
+    EXPECT_EQ(run_end_command(&session, "Run", 1), 0);
     EXPECT_FALSE(std::filesystem::exists(medium + "/tools/args.txt"));
 }
 
@@ -123,9 +123,9 @@ TEST_F(EndCommands, EveryMacroOfAWholeTokenIsReplaced) {
     load("[Install]\nInstallTypes=Full\n[Full]\nList=full.lst\nFullName=Full Install (%.1f MB)\n"
          "[End]\nRun=tools\\note.sh %srcdir% %srcdrive% %destdir% %destdrive% %instname% %os% "
          "%instsize% %insttype% %totalmem% %none%\n");
-    snprintf(source_folder, sizeof source_folder, "D:\\My Setup");
-    snprintf(destination_folder, sizeof destination_folder, "E:\\GAMES\\X");
-    EXPECT_EQ(run_end_command("Run", 1), 1);
+    snprintf(session.source, sizeof session.source, "D:\\My Setup");
+    snprintf(session.destination, sizeof session.destination, "E:\\GAMES\\X");
+    EXPECT_EQ(run_end_command(&session, "Run", 1), 1);
     std::vector<std::string> lines = lines_of(dir.read("medium/tools/args.txt"));
     ASSERT_EQ(lines.size(), 11u);
     unsigned long long total = meminfo_total_kb();

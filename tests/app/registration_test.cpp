@@ -2,7 +2,6 @@
 // uninstaller, each with its log lines.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,17 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_log;
-int record_line(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    int length = vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    g_log.push_back(line);
-    return length;
-}
-
 std::string value_of(int root, const char* key, const char* name) {
     host_reg_key handle;
     char text[512];
@@ -38,14 +26,21 @@ std::string value_of(int root, const char* key, const char* name) {
 struct Registration : InstallMachine {
     void SetUp() override {
         InstallMachine::SetUp();
-        g_log.clear();
-        set_registry_log_hook(record_line);
+        fs::create_directories(c(""));
+        restart_log();
+    }
+    // Starts an empty log in the temporary place; logged() reads its entries back.
+    void restart_log() { ASSERT_EQ(open_install_log(&session.log, "Game", "C:\\GAMES"), 1); }
+    std::vector<std::string> logged() {
+        std::vector<std::string> all = lines_of(dir.read("root/drives/c/uninst.log")), out;
+        for (size_t i = 10; i < all.size(); i++) out.push_back(all[i]);
+        return out;
     }
 };
 
 TEST_F(Registration, ProductKeysAreCreatedParentsFirstAndLoggedOnce) {
-    EXPECT_EQ(register_product("Maker", "Game", "1.0", "C:\\GAMES\\", "game.exe"), 1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{
+    EXPECT_EQ(register_product(&session.log, "Maker", "Game", "1.0", "C:\\GAMES\\", "game.exe"), 1);
+    EXPECT_EQ(logged(), (std::vector<std::string>{
                          "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker",
                          "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game",
                          "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\1.0",
@@ -57,28 +52,28 @@ TEST_F(Registration, ProductKeysAreCreatedParentsFirstAndLoggedOnce) {
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, app, "Path"), "C:\\GAMES\\");
 
     // Again, with the folder written without its backslash: nothing new, values overwritten.
-    g_log.clear();
-    EXPECT_EQ(register_product("MAKER", "game", "1.0", "C:\\GAMES", "game.exe"), 1);
-    EXPECT_TRUE(g_log.empty());
+    restart_log();
+    EXPECT_EQ(register_product(&session.log, "MAKER", "game", "1.0", "C:\\GAMES", "game.exe"), 1);
+    EXPECT_TRUE(logged().empty());
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, app, ""), "C:\\GAMES\\game.exe");
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, app, "Path"), "C:\\GAMES");
 }
 
 TEST_F(Registration, TrailingBackslashOfASubkeyIsIgnored) {
     host_reg_key key;
-    EXPECT_EQ(open_or_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\A\\B\\", &key), 1);
+    EXPECT_EQ(open_or_create_key(&session.log, HOST_REG_LOCAL_MACHINE, "SOFTWARE\\A\\B\\", &key), 1);
     EXPECT_STREQ(key.path, "SOFTWARE\\A\\B");
-    EXPECT_EQ(open_or_create_key(HOST_REG_LOCAL_MACHINE, "SOFTWARE\\A\\B", nullptr), 1);
-    EXPECT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(open_or_create_key(&session.log, HOST_REG_LOCAL_MACHINE, "SOFTWARE\\A\\B", nullptr), 1);
+    EXPECT_EQ(logged().size(), 2u);
 }
 
 TEST_F(Registration, UninstallEntryNamesTheUninstallerAndTheLog) {
-    EXPECT_EQ(register_uninstaller("Game", "D:\\PLAY"), 1);
+    EXPECT_EQ(register_uninstaller(&session.log, "Game", "D:\\PLAY"), 1);
     const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game";
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "DisplayName"), "Game");
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "UninstallString"),
               "C:\\WINDOWS\\qvuninst.exe -fD:\\PLAY\\uninst.log");
-    EXPECT_EQ(register_uninstaller("Game", "D:\\PLAY\\"), 1);
+    EXPECT_EQ(register_uninstaller(&session.log, "Game", "D:\\PLAY\\"), 1);
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "UninstallString"),
               "C:\\WINDOWS\\qvuninst.exe -fD:\\PLAY\\uninst.log");
 }
@@ -86,7 +81,7 @@ TEST_F(Registration, UninstallEntryNamesTheUninstallerAndTheLog) {
 TEST_F(Registration, MissingRegistrySettingsAreReportedOnce) {
     add_drive('C', 1000000);
     load("[Install]\nInstallTypes=One\n[Registry Settings]\nTitle=Game\nCompany=\n");
-    register_from_settings("C:\\GAMES");
+    register_from_settings(with_destination("C:\\GAMES"));
     EXPECT_EQ(g_recording.messages,
               std::vector<std::string>{"Some registry entries are missing in the settings file!"});
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game",
@@ -101,10 +96,10 @@ struct Shortcuts : InstallMachine {
         fs::create_directories(c("GAMES"));
         std::ofstream(c("GAMES/game.exe")) << "x";
         std::ofstream(c("GAMES/readme.txt")) << "x";
-        ASSERT_EQ(open_install_log("Game", "C:\\GAMES"), 1);
+        ASSERT_EQ(open_install_log(&session.log, "Game", "C:\\GAMES"), 1);
     }
     std::vector<std::string> log_entries() {
-        close_install_log();
+        close_install_log(&session.log);
         std::vector<std::string> all = lines_of(dir.read("root/drives/c/GAMES/uninst.log")), out;
         for (size_t i = 10; i + 1 < all.size(); i++) out.push_back(all[i]);
         return out;
@@ -115,7 +110,7 @@ TEST_F(Shortcuts, ThreeShortcutsAfterOneGroupFolder) {
     std::ofstream(c("GAMES/register.exe")) << "x";
     load("[Install]\nInstallTypes=One\n[Shortcuts]\nFolder=Maker Games\nProductTitle=Game\n"
          "ProductExe=game.exe\nReadme=Read Me\nEreg=Register\nEregExe=register.exe\n");
-    make_group_shortcuts("C:\\GAMES\\");
+    make_group_shortcuts(with_destination("C:\\GAMES\\"));
     const std::string group = "C:\\WINDOWS\\Start Menu\\Programs\\Maker Games";
     EXPECT_EQ(log_entries(), (std::vector<std::string>{
                                  "MadeDir " + group,
@@ -131,7 +126,7 @@ TEST_F(Shortcuts, ThreeShortcutsAfterOneGroupFolder) {
 TEST_F(Shortcuts, MissingTargetsGiveNoShortcutButTheGroupIsStillMade) {
     load("[Install]\nInstallTypes=One\n[Shortcuts]\nFolder=Maker Games\nProductExe=absent.exe\n"
          "ReadmeFile=absent.txt\n");
-    make_group_shortcuts("C:\\GAMES");
+    make_group_shortcuts(with_destination("C:\\GAMES"));
     EXPECT_EQ(log_entries(),
               std::vector<std::string>{"MadeDir C:\\WINDOWS\\Start Menu\\Programs\\Maker Games"});
 }
@@ -139,7 +134,7 @@ TEST_F(Shortcuts, MissingTargetsGiveNoShortcutButTheGroupIsStillMade) {
 TEST_F(Shortcuts, TheGroupAndItsShortcutsStayBelowTheProgramsFolder) {
     load("[Install]\nInstallTypes=One\n[Shortcuts]\nFolder=..\\..\\..\\ESCAPED\nProductTitle=Game\n"
          "ProductExe=game.exe\n[Strings]\nErrCreateDir=cannot create %s\n");
-    make_group_shortcuts("C:\\GAMES");
+    make_group_shortcuts(with_destination("C:\\GAMES"));
     EXPECT_FALSE(fs::exists(c("ESCAPED")));
     EXPECT_FALSE(fs::exists(c("ESCAPED/Game.lnk")));
     EXPECT_EQ(g_recording.messages, std::vector<std::string>{"cannot create ..\\..\\..\\ESCAPED"});
@@ -149,7 +144,7 @@ TEST_F(Shortcuts, TheGroupAndItsShortcutsStayBelowTheProgramsFolder) {
     load("[Install]\nInstallTypes=One\n[Shortcuts]\nFolder=Maker\nProductTitle=..\\..\\..\\evil\n"
          "ProductExe=game.exe\nReadme=Read Me\nReadmeFile=..\\WINDOWS\\win.ini\n");
     std::ofstream(c("WINDOWS/win.ini")) << "x";
-    make_group_shortcuts("C:\\GAMES");
+    make_group_shortcuts(with_destination("C:\\GAMES"));
     EXPECT_FALSE(fs::exists(c("WINDOWS/evil.lnk")));
     EXPECT_FALSE(fs::exists(c("WINDOWS/Start Menu/Programs/Maker/Read Me.lnk")));
     EXPECT_TRUE(log_entries().empty());

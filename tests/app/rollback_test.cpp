@@ -62,8 +62,8 @@ struct RollBack : InstallMachine {
     // Accepts C:\GAMES\RB and runs the installation.
     int install(const std::string& folder = "\\GAMES\\RB") {
         accept(0, 0, folder);
-        EXPECT_EQ(screen_status, SCREEN_ADVANCE);
-        return perform_installation();
+        EXPECT_EQ(session.status, SCREEN_ADVANCE);
+        return perform_installation(&session);
     }
     bool shown(const std::string& text) const {
         return std::find(g_recording.messages.begin(), g_recording.messages.end(), text) !=
@@ -92,7 +92,7 @@ TEST_F(RollBack, ACancelAtAnyStageRemovesEverythingThatStageAndTheOnesBeforeMade
         g_recording = RecordingUi();
         g_recording.escape_at_poll = poll;
         EXPECT_EQ(install(), SCREEN_QUIT) << poll;
-        EXPECT_EQ(installation_items_left(), 0) << poll;
+        EXPECT_EQ(session.items_left, 0) << poll;
         expect_machine_restored(snapshot(), before, {"Lantern", "Roll Back"}, std::to_string(poll));
     }
 }
@@ -138,7 +138,7 @@ TEST_F(RollBack, ARollBackThatCannotFinishSaysWhatIsLeftAndKeepsItInTheLog) {
     EXPECT_EQ(install(), SCREEN_QUIT);
     EXPECT_TRUE(shown("not everything removed"));
     // The file and the folder that holds it (and the log) are left; everything else is gone.
-    EXPECT_EQ(installation_items_left(), 3);
+    EXPECT_EQ(session.items_left, 3);
     EXPECT_TRUE(fs::exists(c("GAMES/RB/game.exe")));
     EXPECT_FALSE(fs::exists(c("GAMES/RB/data")));
     std::vector<std::string> lines = lines_of(dir.read("root/drives/c/GAMES/RB/uninst.log"));
@@ -154,7 +154,7 @@ TEST_F(RollBack, ARollBackWithoutItsLogSaysSo) {
         if (poll == 3) fs::remove(c("uninst.log"));
     };
     EXPECT_EQ(install(), SCREEN_QUIT);
-    EXPECT_EQ(installation_items_left(), -1);
+    EXPECT_EQ(session.items_left, -1);
     EXPECT_TRUE(shown("log not moved to C:\\GAMES\\RB\\uninst.log"));
     EXPECT_TRUE(shown("no log at C:\\uninst.log"));
 }
@@ -166,7 +166,7 @@ TEST_F(RollBack, ALogThatCannotBeMovedStaysWhereTheUninstallEntryFindsIt) {
     };
     EXPECT_EQ(install(), SCREEN_ADVANCE);
     EXPECT_TRUE(shown("log not moved to C:\\GAMES\\RB\\uninst.log"));
-    EXPECT_STREQ(install_log_location(), "C:\\uninst1.log");
+    EXPECT_STREQ(session.log.location, "C:\\uninst1.log");
     EXPECT_FALSE(fs::exists(c("uninst.log"))); // free for the next installation
     std::string log = dir.read("root/drives/c/uninst1.log");
     EXPECT_NE(log.find("Destination: C:\\GAMES\\RB\r\n"), std::string::npos);

@@ -70,20 +70,20 @@ TEST_F(ScreenSeam, EscapeAsksInTheDialogAndNoGoesOn) {
     // the copy, which looks for input once per block; then the two messages of this thin
     // product (no registry entries, no uninstaller) are closed.
     play("key Escape\nwait 5\ntype n\nwait 200\nkey Escape\nwait 20\nkey Escape\nwait 1000");
-    EXPECT_EQ(perform_installation(), SCREEN_ADVANCE);
+    EXPECT_EQ(perform_installation(&session), SCREEN_ADVANCE);
     EXPECT_EQ(fs::file_size(c("GAMES/TEST/new/big.dat")), 40u * TRANSFER_BLOCK_SIZE);
     EXPECT_FALSE(screen_ui_script_ended());
 }
 
 TEST_F(ScreenSeam, EscapeAndEnterCancelAndRollBack) {
     play("key Escape\nwait 5\nkey Enter");
-    EXPECT_EQ(perform_installation(), SCREEN_QUIT);
+    EXPECT_EQ(perform_installation(&session), SCREEN_QUIT);
     EXPECT_FALSE(fs::exists(c("GAMES/TEST/new")));
 }
 
 TEST_F(ScreenSeam, AScriptUsedUpDuringTheCopyStopsAndRollsItBack) {
     play("wait 3");
-    EXPECT_EQ(perform_installation(), SCREEN_QUIT);
+    EXPECT_EQ(perform_installation(&session), SCREEN_QUIT);
     EXPECT_TRUE(screen_ui_script_ended());
     EXPECT_FALSE(fs::exists(c("GAMES/TEST/new")));
     EXPECT_FALSE(fs::exists(c("GAMES/TEST/uninst.log")));

@@ -158,44 +158,41 @@ TEST(SetupMain, TheWorkingFolderIsRestoredOnEveryPath) {
 // Screens that record their calls and return what the test asks of them.
 int g_results[SETUP_STAGE_COUNT];
 std::string g_calls;
-int stage(int index) {
+int stage(install_session* session, int index) {
     g_calls += char('0' + index);
-    screen_status = g_results[index];
-    return screen_status;
+    session->status = g_results[index];
+    return session->status;
 }
-int stage0() { return stage(0); }
-int stage1() { return stage(1); }
-int stage2() { return stage(2); }
+int stage0(install_session* session) { return stage(session, 0); }
+int stage1(install_session* session) { return stage(session, 1); }
+int stage2(install_session* session) { return stage(session, 2); }
+const setup_stage_fn recorded_stages[SETUP_STAGE_COUNT] = {stage0, stage1, stage2};
 
 struct Stages : testing::Test {
-    setup_stage_fn saved[SETUP_STAGE_COUNT];
+    install_session session;
     void SetUp() override {
-        std::copy(setup_stages, setup_stages + SETUP_STAGE_COUNT, saved);
-        setup_stages[0] = stage0;
-        setup_stages[1] = stage1;
-        setup_stages[2] = stage2;
+        install_session_init(&session, nullptr);
         g_calls.clear();
-        run_after_install = 0;
     }
-    void TearDown() override { std::copy(saved, saved + SETUP_STAGE_COUNT, setup_stages); }
     void run(int a, int b, int c) {
         g_results[0] = a;
         g_results[1] = b;
         g_results[2] = c;
-        run_install_stages();
+        session.run_after_install = false;
+        run_install_stages(&session, recorded_stages);
     }
 };
 
 TEST_F(Stages, AllThreeAdvancingSetsRunAfterInstall) {
     run(SCREEN_ADVANCE, SCREEN_ADVANCE, SCREEN_ADVANCE);
     EXPECT_EQ(g_calls, "012");
-    EXPECT_EQ(run_after_install, 1);
+    EXPECT_TRUE(session.run_after_install);
 }
 
 TEST_F(Stages, AQuitStopsTheChainAtOnce) {
     run(SCREEN_ADVANCE, SCREEN_QUIT, SCREEN_ADVANCE);
     EXPECT_EQ(g_calls, "01");
-    EXPECT_EQ(run_after_install, 0);
+    EXPECT_FALSE(session.run_after_install);
     run(SCREEN_QUIT, SCREEN_ADVANCE, SCREEN_ADVANCE);
     EXPECT_EQ(g_calls, "010");
 }
@@ -203,10 +200,10 @@ TEST_F(Stages, AQuitStopsTheChainAtOnce) {
 TEST_F(Stages, ACompletionScreenWithoutWindowRunsNothingAfterwards) {
     run(SCREEN_ADVANCE, SCREEN_ADVANCE, SCREEN_RUNNING);
     EXPECT_EQ(g_calls, "012");
-    EXPECT_EQ(run_after_install, 0);
+    EXPECT_FALSE(session.run_after_install);
     // The panel's "no window" result of 2 does not stop the chain.
     run(2, SCREEN_ADVANCE, SCREEN_ADVANCE);
-    EXPECT_EQ(run_after_install, 1);
+    EXPECT_TRUE(session.run_after_install);
 }
 
 } // namespace

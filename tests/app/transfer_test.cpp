@@ -44,8 +44,8 @@ struct Transfer : InstallMachine {
     // Installs type `type` into C:\GAMES\TEST and returns the final status.
     int install(int type = 0) {
         accept(type, 0, "\\GAMES\\TEST");
-        EXPECT_EQ(screen_status, SCREEN_ADVANCE);
-        return perform_installation();
+        EXPECT_EQ(session.status, SCREEN_ADVANCE);
+        return perform_installation(&session);
     }
     std::vector<std::string> log_entries() {
         std::vector<std::string> all = lines_of(dir.read("root/drives/c/GAMES/TEST/uninst.log")), entries;
@@ -96,9 +96,9 @@ TEST_F(Transfer, CopiesTheListAndLogsEveryFolderAndFileInOrder) {
     medium_file("files/a.txt", "hello");
     medium_file("files/b c.txt", "world!\r\n");
     load(SETTINGS);
-    EXPECT_EQ(install_types[0].size, 12u); // the last "s=" line counts
-    EXPECT_STREQ(install_types[0].display, "Small (0.0 MB)");
-    EXPECT_STREQ(install_types[1].display, ""); // no list found: size 0, nothing to show
+    EXPECT_EQ(session.types[0].size, 12u); // the last "s=" line counts
+    EXPECT_STREQ(session.types[0].display, "Small (0.0 MB)");
+    EXPECT_STREQ(session.types[1].display, ""); // no list found: size 0, nothing to show
     EXPECT_EQ(install(), SCREEN_ADVANCE);
 
     EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/files/a.txt"), "hello");
@@ -242,7 +242,7 @@ TEST_F(Transfer, MissingFileListIsReportedAndInstallationGoesOn) {
     medium_file("small.lst", "s=1\r\n");
     load(SETTINGS);
     accept(1, 0, "\\GAMES\\TEST"); // "Big" names a list the database does not hold
-    EXPECT_EQ(perform_installation(), SCREEN_ADVANCE);
+    EXPECT_EQ(perform_installation(&session), SCREEN_ADVANCE);
     EXPECT_EQ(g_recording.messages.front(), "Could not find big.lst in database file.");
     EXPECT_NE(std::find(g_recording.messages.begin(), g_recording.messages.end(), "no file list"),
               g_recording.messages.end());
