@@ -11,7 +11,8 @@
 #include "app/drives.h"
 #include "app/install_session.h"
 #include "app/install_ui.h"
-#include "app/instutil.h"
+#include "app/focus_ring.h"
+#include "app/screen_drawing.h"
 #include "app/screens.h"
 #include "app/settings.h"
 #include "db/color.h"
@@ -253,7 +254,7 @@ int install_panel_screen(install_session* session) {
     screen_buttons_attach(session);
     if (mouse_is_hidden()) mouse_show();
     const sorted_dict* settings = session->settings;
-    g_panel.colours = screen_colors_load();
+    g_panel.colours = screen_colors_load(session->settings);
     g_panel.font = text_font_get();
     g_panel.line = font_line_height();
 
@@ -287,7 +288,7 @@ int install_panel_screen(install_session* session) {
     }
     window_push("InstallPanel");
     g_panel.open = true;
-    focus_ring_reset();
+    focus_ring_reset(g_panel.colours.focus);
     uint8_t* panel = window_buffer();
 
     if (title_font_ok) select_font(title_font);

@@ -6,7 +6,8 @@
 
 #include "app/install_ui.h"
 #include "app/installation.h"
-#include "app/instutil.h"
+#include "app/focus_ring.h"
+#include "app/screen_drawing.h"
 #include "app/screens.h"
 #include "app/settings.h"
 #include "app/install_session.h"
@@ -58,8 +59,8 @@ int completion_screen(install_session* session) {
                            DONE_WINDOW_FLAGS))
         return SCREEN_RUNNING;
     window_push("Finished");
-    focus_ring_reset();
-    screen_colors colours = screen_colors_load();
+    screen_colors colours = screen_colors_load(session->settings);
+    focus_ring_reset(colours.focus);
 
     const char* label = get_message_text("ButtonOK");
     int32_t button_height = font_line_height() + 7;

@@ -10,7 +10,8 @@
 #include "app/install_log.h"
 #include "app/install_ui.h"
 #include "app/installation.h"
-#include "app/instutil.h"
+#include "app/focus_ring.h"
+#include "app/screen_drawing.h"
 #include "app/macros.h"
 #include "app/screen_start.h"
 #include "app/screen_ui.h"
@@ -130,10 +131,10 @@ bool prepare_screens(install_session* session) {
     settings_get_int(settings, "Startup", "Font", &font);
     debug_printf("Selecting main text font %d...\n", font);
     text_font_set(font);
-    load_text_colors();
+    load_text_colors(settings);
     const char* loading = get_message_text("Loading2");
     int32_t width = font_text_width(loading);
-    window_print(loading, width, 0, 0, int32_t(screen_colors_load().text) | WM_TEXT_NO_FILL);
+    window_print(loading, width, 0, 0, int32_t(screen_colors_load(settings).text) | WM_TEXT_NO_FILL);
     window_refresh_rect(0, 0, width, font_line_height());
     cursor_load();
     mouse_hide();
@@ -204,8 +205,8 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
 
 } // namespace
 
-void load_text_colors() {
-    install_ui_set_text_color(screen_colors_load().text);
+void load_text_colors(const sorted_dict* settings) {
+    install_ui_set_text_color(screen_colors_load(settings).text);
     text_flags_set(TEXT_STYLE_DEFAULT);
 }
 

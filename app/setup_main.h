@@ -22,7 +22,7 @@ void show_usage(const char* program_path);
 int system_message_box(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Reads the three colours of "Startup" for the screens and their messages, then sets the
 // default text style word.
-void load_text_colors();
+void load_text_colors(const sorted_dict* settings);
 // Shows the install background and runs `stages` in order until one quits; sets the session's
 // run_after_install when the last one advanced.
 void run_install_stages(install_session* session, const setup_stage_fn stages[SETUP_STAGE_COUNT]);

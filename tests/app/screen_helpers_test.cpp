@@ -12,7 +12,8 @@
 #include <utility>
 
 #include "app/install_session.h"
-#include "app/instutil.h"
+#include "app/focus_ring.h"
+#include "app/screen_drawing.h"
 #include "app/screens.h"
 #include "app/settings.h"
 #include "app/setup_main.h"
@@ -45,7 +46,7 @@ void use_grey_palette() {
     colortable_set_palette(palette, skip);
 }
 
-struct Instutil : testing::Test {
+struct ScreenHelpers : testing::Test {
     TempDir dir;
     char saved_cwd[HOST_PATH_MAX] = "";
     void SetUp() override {
@@ -86,7 +87,7 @@ std::set<std::pair<int, int>> line_pixels(int x0, int y0, int x1, int y1) {
     return changed;
 }
 
-TEST_F(Instutil, ShadingGoesThroughTheIntensityTable) {
+TEST_F(ScreenHelpers, ShadingGoesThroughTheIntensityTable) {
     EXPECT_EQ(shade_index(GREY, 1.0), GREY);
     EXPECT_NEAR(shade_index(GREY, 0.6), 15, 1);
     EXPECT_NEAR(shade_index(10, 1.3), 16, 1) << "above 1 the table moves towards white";
@@ -94,7 +95,7 @@ TEST_F(Instutil, ShadingGoesThroughTheIntensityTable) {
     EXPECT_EQ(color_match(0), 1);
 }
 
-TEST_F(Instutil, LinesIncludeBothEndsAndStepTheMinorAxisByTheError) {
+TEST_F(ScreenHelpers, LinesIncludeBothEndsAndStepTheMinorAxisByTheError) {
     std::set<std::pair<int, int>> shallow = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}};
     EXPECT_EQ(line_pixels(0, 0, 5, 2), shallow);
     EXPECT_EQ(line_pixels(5, 2, 0, 0), shallow) << "the same pixels walked backwards";
@@ -105,7 +106,7 @@ TEST_F(Instutil, LinesIncludeBothEndsAndStepTheMinorAxisByTheError) {
     EXPECT_EQ(line_pixels(2, 7, 2, 1).size(), 7u);
 }
 
-TEST_F(Instutil, BevelsShadeTheirEdgesOnly) {
+TEST_F(ScreenHelpers, BevelsShadeTheirEdgesOnly) {
     uint8_t buffer[20 * 20];
     memset(buffer, GREY, sizeof buffer);
     uint8_t dark = shade_index(GREY, 0.5), light = shade_index(GREY, 1.2);
@@ -129,7 +130,7 @@ TEST_F(Instutil, BevelsShadeTheirEdgesOnly) {
     EXPECT_EQ(buffer[16 * 20 + 10], GREY);
 }
 
-TEST_F(Instutil, TranslucentPanelsCopyAndShadeThePixelsUnderThem) {
+TEST_F(ScreenHelpers, TranslucentPanelsCopyAndShadeThePixelsUnderThem) {
     uint8_t* main = window_buffer();
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++) main[y * 640 + x] = uint8_t(4 + (x + 3 * y) % 20);
@@ -152,7 +153,7 @@ TEST_F(Instutil, TranslucentPanelsCopyAndShadeThePixelsUnderThem) {
     window_pop();
 }
 
-TEST_F(Instutil, BevelButtonsAreRaisedUpAndSunkenDownWithoutHoles) {
+TEST_F(ScreenHelpers, BevelButtonsAreRaisedUpAndSunkenDownWithoutHoles) {
     window_fill_rect_rgb(0, 0, 640, 480, 0.5, 0.5, 0.5);
     uint8_t face = at(20, 20);
     memset(window_buffer() + 12 * 640 + 10, 0, 30);  // a row of the transparent value
@@ -173,9 +174,9 @@ std::string g_handled_by;
 int handler_a(int key) { g_handled_by += "a"; return g_key_seen = key; }
 int handler_b(int key) { g_handled_by += "b"; return g_key_seen = key; }
 
-TEST_F(Instutil, TheFocusRingWrapsAndRedrawsItsFrames) {
-    focus_ring_reset();
-    uint8_t plain = color_match(0), focused = screen_colors_load().focus;
+TEST_F(ScreenHelpers, TheFocusRingWrapsAndRedrawsItsFrames) {
+    uint8_t plain = color_match(0), focused = screen_colors_load(setup_settings()).focus;
+    focus_ring_reset(focused);
     EXPECT_EQ(focus_add("A", 10, 10, 50, 20, handler_a), 0);
     EXPECT_EQ(focus_add("B", 10, 40, 50, 20, handler_b), 1);
     EXPECT_EQ(focus_add("C", 10, 70, 50, 20, nullptr), 2);
@@ -196,8 +197,8 @@ TEST_F(Instutil, TheFocusRingWrapsAndRedrawsItsFrames) {
     EXPECT_EQ(focus_current(), 1);
 }
 
-TEST_F(Instutil, AnEntryOfTheSameNameIsReplacedInItsSlotAndTheRingHas32Slots) {
-    focus_ring_reset();
+TEST_F(ScreenHelpers, AnEntryOfTheSameNameIsReplacedInItsSlotAndTheRingHas32Slots) {
+    focus_ring_reset(screen_colors_load(setup_settings()).focus);
     focus_add("A", 0, 0, 10, 10, handler_a);
     focus_add("B", 0, 20, 10, 10, handler_b);
     EXPECT_EQ(focus_add("a", 100, 100, 10, 10, handler_b), 0);
@@ -217,8 +218,8 @@ TEST_F(Instutil, AnEntryOfTheSameNameIsReplacedInItsSlotAndTheRingHas32Slots) {
     EXPECT_EQ(focus_dispatch(13), 0);
 }
 
-TEST_F(Instutil, APressInsideAFrameMovesTheFocusBeforeTheKeyIsHandled) {
-    focus_ring_reset();
+TEST_F(ScreenHelpers, APressInsideAFrameMovesTheFocusBeforeTheKeyIsHandled) {
+    focus_ring_reset(screen_colors_load(setup_settings()).focus);
     focus_add("A", 10, 10, 50, 20, handler_a);
     focus_add("B", 10, 40, 50, 20, handler_b);
     mouse_show();
@@ -243,7 +244,7 @@ TEST_F(Instutil, APressInsideAFrameMovesTheFocusBeforeTheKeyIsHandled) {
     mouse_apply(0, 0, 0);
 }
 
-TEST_F(Instutil, APanelWindowThatCannotBeMadeEndsTheSequenceAsAQuit) {
+TEST_F(ScreenHelpers, APanelWindowThatCannotBeMadeEndsTheSequenceAsAQuit) {
     dir.write("setup.ini", "[Strings]\nButtonNext=Next\n");
     ASSERT_EQ(load_setup_settings("setup.ini"), 1);
     // Every managed window slot taken: the panel cannot be made.
