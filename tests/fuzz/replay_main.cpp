@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -31,6 +32,20 @@ bool replay_file(const std::filesystem::path& path) {
     LLVMFuzzerTestOneInput(data, bytes.size());
     delete[] data;
     return true;
+}
+
+// Targets that read through files keep them in /tmp/fuzz_<name>_<process id> (fuzz_files.h)
+// for the whole run; a fuzzer run leaves them to the system, but the tests should not pile
+// them up, so the folders of this process go at the end.
+void remove_own_folders() {
+    std::string suffix = "_" + std::to_string(getpid());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("fuzz_", 0) == 0 && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            std::filesystem::remove_all(entry.path(), error);
+    }
 }
 
 } // namespace
@@ -63,6 +78,7 @@ int main(int argc, char** argv) {
             replayed++;
         }
     }
+    remove_own_folders();
     printf("%d stored inputs replayed\n", replayed);
     return 0;
 }
