@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every fuzz target of a fuzz build for a number of seconds each, starting from the
-# stored inputs in tests/data/fuzz/<target>/ (crashes found earlier are kept there by name).
+# stored inputs in tests/data/fuzz/<target>/ (crashes found earlier are kept there by name,
+# crash-<what-was-wrong>.<extension>; see docs/fuzzing.md).
 # Usage: scripts/fuzz.sh BUILD_DIR SECONDS
 set -eu
 build=$1
@@ -9,6 +10,8 @@ status=0
 for target in "$build"/bin/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
+    # The normal build's replay programs share the prefix; they do not fuzz.
+    case $name in *_replay) continue ;; esac
     work=$(mktemp -d)
     mkdir "$work/corpus"
     seeds="tests/data/fuzz/$name"
@@ -18,7 +21,10 @@ for target in "$build"/bin/fuzz_*; do
         tail -n 1 "$work/log"
     else
         tail -n 40 "$work/log"
-        echo "$name FAILED; the crashing input is in $work"
+        crash=$(ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* 2>/dev/null | head -n 1)
+        echo "$name FAILED; the crashing input is ${crash:-in $work}"
+        echo "Keep it, with the fix, as tests/data/fuzz/$name/crash-<what-was-wrong>.<format's extension>"
+        echo "(e.g. crash-unterminated-quote.reg); the tests replay every file there (docs/fuzzing.md)."
         status=1
         continue
     fi

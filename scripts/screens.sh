@@ -3,7 +3,8 @@
 # A screen that differs is written to build/screen-diffs/ as NAME.expected.png,
 # NAME.actual.png and NAME.diff.png (the differing pixels in red).
 # With --update the manifest and the reference pictures in tests/data/screens/ are rewritten
-# from the current program instead (for a change of the screens that is intended).
+# from the current program instead (for a change of the screens that is intended); the
+# manifest rows keep their descriptions.
 set -eu
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja >/dev/null

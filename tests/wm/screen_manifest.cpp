@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,23 +27,38 @@ uint32_t le32(const std::string& data, size_t at) {
            uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 3])) << 24;
 }
 
-std::map<std::string, std::string> read_manifest() {
-    std::map<std::string, std::string> entries;
+// One manifest row: the hash and, to the end of the line, what the screen shows.
+struct manifest_entry {
+    std::string hash;
+    std::string description;
+};
+
+std::map<std::string, manifest_entry> read_manifest() {
+    std::map<std::string, manifest_entry> entries;
     std::ifstream in(manifest_path());
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
-        std::string name, hash;
-        if (fields >> name >> hash) entries[name] = hash;
+        std::string name, hash, description;
+        if (!(fields >> name >> hash)) continue;
+        std::getline(fields >> std::ws, description);
+        entries[name] = {hash, description};
     }
     return entries;
 }
 
-void write_manifest(const std::map<std::string, std::string>& entries) {
+// Names are padded to the longest so that hashes and descriptions line up in columns.
+void write_manifest(const std::map<std::string, manifest_entry>& entries) {
+    size_t width = 0;
+    for (const auto& [name, entry] : entries) width = std::max(width, name.size());
     std::ofstream out(manifest_path());
-    out << "# Expected screens of the scripted tests: NAME HASH (see docs/screens.md).\n";
-    for (const auto& [name, hash] : entries) out << name << ' ' << hash << '\n';
+    out << "# Expected screens of the scripted tests: NAME HASH DESCRIPTION (see docs/screens.md).\n";
+    for (const auto& [name, entry] : entries) {
+        out << name << std::string(width - name.size() + 1, ' ') << entry.hash;
+        if (!entry.description.empty()) out << "  " << entry.description;
+        out << '\n';
+    }
 }
 
 // Host paths to the PNG writer, which takes Windows-form paths.
@@ -104,11 +120,12 @@ std::string screen_manifest_check(const std::string& name, const std::string& bm
     screen_frame actual;
     if (!screen_frame_read_bmp(bmp_path, &actual)) return name + ": no dump at " + bmp_path;
     std::string hash = screen_frame_hash(actual);
-    std::map<std::string, std::string> entries = read_manifest();
-    if (entries.count(name) && entries[name] == hash) return "";
+    std::map<std::string, manifest_entry> entries = read_manifest();
+    if (entries.count(name) && entries[name].hash == hash) return "";
     const char* update = getenv("SCREENS_UPDATE");
     if (update && *update == '1') {
-        entries[name] = hash;
+        // The row keeps its description; a new screen's row gets none until someone writes it.
+        entries[name].hash = hash;
         write_manifest(entries);
         std::filesystem::create_directories(std::filesystem::path(picture_path(name)).parent_path());
         write_png(picture_path(name), actual);
@@ -118,7 +135,7 @@ std::string screen_manifest_check(const std::string& name, const std::string& bm
     std::string base = diff_folder() + "/" + name;
     write_png(base + ".actual.png", actual);
     std::string report = name + ": the screen differs from the manifest (" +
-                         (entries.count(name) ? entries[name] : std::string("no entry")) + ", now " + hash +
+                         (entries.count(name) ? entries[name].hash : std::string("no entry")) + ", now " + hash +
                          "); see " + base + ".actual.png";
     screen_frame expected;
     if (read_png(picture_path(name), &expected) && expected.width == actual.width &&

@@ -1,10 +1,11 @@
 // Expected screens as a manifest of hashes: tests/data/screens.manifest holds one line
-// "NAME HASH" per screen, the hash taken over a dumped frame's size, palette and pixels;
+// "NAME HASH DESCRIPTION" per screen, the hash taken over a dumped frame's size, palette and
+// pixels, the description (to the line's end, for people) what the screen shows;
 // tests/data/screens/NAME.png is the same frame for people to look at. A test compares the
 // bitmaps its program dumped with the manifest. When one differs it writes NAME.expected.png,
 // NAME.actual.png and NAME.diff.png (differing pixels in red) into the build's screen-diffs
 // folder; with SCREENS_UPDATE=1 in the environment (scripts/screens.sh --update) it rewrites
-// the manifest line and the picture instead.
+// the manifest line's hash (keeping its description) and the picture instead.
 #pragma once
 
 #include <cstdint>
