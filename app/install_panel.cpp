@@ -278,11 +278,18 @@ int install_panel_screen(install_session* session) {
     rows = layout.rows;
     int32_t height = layout.height, h = g_panel.line;
 
-    if (!translucent_panel("installpanel", layout.x, layout.y, PANEL_WIDTH, height, translucency * 0.01,
-                           PANEL_WINDOW_FLAGS)) {
+    // A panel taller than the screen would have its buttons off the edge: fonts that large leave
+    // nothing the user could work.
+    bool fits = layout.y >= 0 && layout.y + height <= window_height();
+    if (!fits || !translucent_panel("installpanel", layout.x, layout.y, PANEL_WIDTH, height,
+                                    translucency * 0.01, PANEL_WINDOW_FLAGS)) {
         // Without the panel no destination can be chosen: the sequence ends here.
         debug_printf("The install panel window could not be created\n");
-        setup_message_box("The install panel could not be opened.");
+        if (fits)
+            setup_message_box("The install panel could not be opened.");
+        else
+            setup_message_box("The install panel does not fit the screen: its fonts are too large.");
+        session->stage_failed = true;
         session->status = SCREEN_QUIT;
         return session->status;
     }

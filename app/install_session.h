@@ -48,6 +48,9 @@ struct install_session {
     int status;
     int items_left;
     bool run_after_install;
+    // A stage could not show itself (its message shown): the run ends as one that could not
+    // start.
+    bool stage_failed;
 };
 
 // Empties the record and points it at the settings; the log is closed and unlocked.

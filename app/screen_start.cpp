@@ -5,14 +5,23 @@
 
 #include <cstdio>
 
+#include "app/message_format.h"
 #include "app/screen_ui.h"
+#include "app/settings.h"
 #include "ui/window.h"
 #include "wm/shell.h"
 #include "wm/wm.h"
 
-int screen_start() {
+int screen_start(const sorted_dict* settings) {
     if (shell_start_display() != 0) {
-        fprintf(stderr, "No display could be opened here; to install without a screen, use /silent.\n");
+        // The product's own words for a screen that cannot be had, when its settings have them.
+        const char* text = nullptr;
+        char message[256];
+        if (settings_get_string(settings, "Strings", "ErrInitVideo", &text) && text && *text &&
+            format_checked(message, sizeof message, text, "ii", 640, 480) >= 0)
+            fprintf(stderr, "%s\n", message);
+        else
+            fprintf(stderr, "No display could be opened here; to install without a screen, use /silent.\n");
         return 1;
     }
     screen_ui_start();

@@ -164,12 +164,11 @@ int interrupted_status(install_session* session) {
 // Start-up from the single-instance lock on, then the screens or the unattended installation.
 // Returns the exit status.
 int run_after_start_up(install_session* session, const unattended_options* unattended) {
-    int failed = unattended->silent ? UNATTENDED_NOTHING : 0;
     const char* title = get_message_text("ProgramName");
     wm_set_title(title);
     if (wm_title_in_use()) {
         system_message_box("%s", get_message_text("ErrInitTwice"));
-        return failed;
+        return SETUP_START_FAILED;
     }
     host_get_cwd(session->source, sizeof session->source);
     if (host_shell_init() != 0) system_message_box("%s", get_message_text("ErrNoShortcuts"));
@@ -178,14 +177,14 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
         return 1;
     }
     if (unattended->silent) {
-        if (!read_install_types(session)) return failed;
+        if (!read_install_types(session)) return SETUP_START_FAILED;
         build_drive_lists(session);
         return unattended_install(session, unattended);
     }
-    int started = screen_start();
+    int started = screen_start(session->settings);
     if (started != SCREEN_SYSTEM_RUNNING) return started;
     g_screen_up = true;
-    if (!prepare_screens(session)) return 0;
+    if (!prepare_screens(session)) return SETUP_START_FAILED;
     // The headless display shows nothing and takes no keys: only a played script can answer
     // the screens, and without one the installer would wait for ever.
     if (!input_can_come()) {
@@ -200,7 +199,7 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
     // A played input script that ran out stopped the run (and rolled back a copy under way).
     if (screen_ui_script_ended()) return INPUT_SCRIPT_ENDED_STATUS;
     if (interrupted) return interrupted_status(session);
-    return 0;
+    return session->stage_failed ? SETUP_START_FAILED : 0;
 }
 
 } // namespace
@@ -249,9 +248,6 @@ void setup_shutdown(install_session* session) {
 int setup_main(int argument_count, char** argument_vector) {
     unattended_options unattended = {};
     if (parse_options(argument_count, argument_vector, &unattended)) return 0;
-    // The unattended mode tells a failed start in its exit status; the installer's own
-    // convention is 0.
-    int failed = unattended.silent ? UNATTENDED_NOTHING : 0;
 
     char saved_folder[SETUP_PATH_SIZE] = "";
     host_get_cwd(saved_folder, sizeof saved_folder);
@@ -262,13 +258,13 @@ int setup_main(int argument_count, char** argument_vector) {
     if (fdb_init(g_database_name, nullptr, nullptr) == FDB_NONE) {
         system_message_box("Could not open database file '%s'!", g_database_name);
         host_set_cwd(saved_folder);
-        return failed;
+        return SETUP_START_FAILED;
     }
     if (!load_setup_settings(g_settings_name)) {
         system_message_box("Could not open settings file '%s'!", g_settings_name);
         fdb_close_all();
         host_set_cwd(saved_folder);
-        return failed;
+        return SETUP_START_FAILED;
     }
     // The record of this run's installation; every stage gets it from here.
     install_session session;

@@ -10,10 +10,16 @@ constexpr int SETUP_STAGE_COUNT = 3;
 // The install panel, the installing screen and the completion screen, called in this order.
 extern const setup_stage_fn setup_stages[SETUP_STAGE_COUNT];
 
+// The exit status of a run that could not start: the database or the settings file could not
+// be opened, the settings name no install types, another copy runs, no display could be
+// opened, or the first screen could not be shown. The message has been shown.
+constexpr int SETUP_START_FAILED = 1;
+
 // The process entry hands over its arguments with argument 0 in Windows form. Returns the
-// exit status: 0 after a normal run, a help request or a failed open of the database or the
-// settings file; 1 when the user lacks administrator rights; 6 when a played input script
-// ("/play=FILE") ran out while the installer still wanted input.
+// exit status: 0 after a normal run or a help request; SETUP_START_FAILED when it could not
+// start or the user lacks administrator rights; 6 when a played input script ("/play=FILE")
+// ran out while the installer still wanted input (the unattended mode's statuses are in
+// app/unattended.h).
 int setup_main(int argument_count, char** argument_vector);
 // Shows "Run %s to install." with the file name after the last backslash of `program_path`.
 void show_usage(const char* program_path);

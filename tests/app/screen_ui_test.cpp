@@ -46,7 +46,7 @@ struct ScreenSeam : InstallMachine {
         display_select(DISPLAY_HEADLESS, 0);
         std::string title = "seam test " + std::to_string(getpid());
         wm_set_title(title.c_str());
-        ASSERT_EQ(screen_start(), SCREEN_SYSTEM_RUNNING);
+        ASSERT_EQ(screen_start(session.settings), SCREEN_SYSTEM_RUNNING);
         ASSERT_EQ(install_ui_current(), &screen_ui);
     }
     void TearDown() override {

@@ -45,14 +45,14 @@ TEST(SetupMain, UsageTakesTheNameAfterTheLastBackslash) {
 TEST(SetupMain, OptionLettersAreCaseSensitiveAndOtherArgumentsIgnored) {
     TempDir dir;
     ProgramResult result = run_setup(dir, "-H -C=x.ini stray /x -d -dmissing");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Could not open database file 'install.dat'!\n");
 }
 
 TEST(SetupMain, MissingDatabaseIsReportedWithItsName) {
     TempDir dir;
     ProgramResult result = run_setup(dir, "-d=first.dat /d=other.dat");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1) << "a run that could not start";
     EXPECT_EQ(result.output, "Could not open database file 'other.dat'!\n");
 }
 
@@ -71,7 +71,7 @@ TEST(SetupMain, ADatabaseWithHugeTableHeadersIsReportedAsUnopenable) {
     TempDir dir;
     dir.write("install.dat", image);
     ProgramResult result = run_setup(dir, "");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Could not open database file 'install.dat'!\n");
 }
 
@@ -98,18 +98,40 @@ TEST(SetupMain, SettingsFileMissingFromTheDatabaseIsReportedWithItsName) {
     TempDir dir;
     make_medium(dir, "");
     ProgramResult result = run_setup(dir, "-c=");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Could not open settings file ''!\n");
     result = run_setup(dir, "/c=missing.ini");
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Could not open settings file 'missing.ini'!\n");
 }
 
-TEST(SetupMain, NoInstallTypesEndsTheRunAfterItsMessage) {
+TEST(SetupMain, NoInstallTypesEndsTheRunAfterItsMessageAsOneThatCouldNotStart) {
+    // No types, a misspelt section, an empty file: on the screen and unattended alike.
+    for (const char* settings : {"[Install]\nTitle=Nothing\n", "[Instal]\nInstallTypes=One\n", "\n"}) {
+        TempDir dir;
+        make_medium(dir, settings);
+        for (const char* options : {"/video=headless", "/silent"}) {
+            ProgramResult result = run_setup(dir, options);
+            EXPECT_EQ(result.status, 1) << settings << options;
+            EXPECT_EQ(result.output, "No installation information found in script file!\n") << settings << options;
+        }
+    }
+}
+
+TEST(SetupMain, AnotherCopyHoldingTheTitleLockEndsTheRunWithItsMessage) {
     TempDir dir;
-    make_medium(dir, "[Install]\nTitle=Nothing\n");
-    ProgramResult result = run_setup(dir, "/video=headless");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "No installation information found in script file!\n");
+    make_medium(dir, "[Install]\nInstallTypes=One\n[Strings]\nProgramName=Twice Setup\n"
+                     "ErrInitTwice=Another installation is already running.\n");
+    // The lock as the other copy holds it: by the title, below the same system root.
+    setenv("SETUP_ROOT", dir.file("root").c_str(), 1);
+    int lock = host_lock_create("Twice Setup");
+    ASSERT_GE(lock, 0);
+    for (const char* options : {"/video=headless", "/silent"}) {
+        ProgramResult result = run_setup(dir, options);
+        EXPECT_EQ(result.status, 1) << options;
+        EXPECT_EQ(result.output, "Another installation is already running.\n") << options;
+    }
+    host_lock_release(lock);
 }
 
 TEST(SetupMain, WithoutADisplayTheInstallerPointsToTheUnattendedMode) {
@@ -119,6 +141,13 @@ TEST(SetupMain, WithoutADisplayTheInstallerPointsToTheUnattendedMode) {
                                        dir.file("root") + "' DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= ./setup");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "No display could be opened here; to install without a screen, use /silent.\n");
+    // The product's own text for it, when its settings have one.
+    TempDir worded;
+    make_medium(worded, "[Install]\nInstallTypes=One\n[Strings]\nErrInitVideo=No %d x %d screen here.\n");
+    result = run_program("cd '" + worded.path.string() + "' && cp '" + SETUP + "' . && SETUP_ROOT='" +
+                         worded.file("root") + "' DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= ./setup");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "No 640 x 480 screen here.\n");
     result = run_setup(dir, "/video=vga");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Unknown display: use /video=sdl or /video=headless.\n");
@@ -147,7 +176,7 @@ TEST(SetupMain, TheWorkingFolderIsRestoredOnEveryPath) {
     for (const char* option : {"-d=absent.dat", "-c=absent.ini", "-x"}) {
         char* argv[] = {program, const_cast<char*>(option), nullptr};
         testing::internal::CaptureStderr();
-        EXPECT_EQ(setup_main(2, argv), 0);
+        EXPECT_EQ(setup_main(2, argv), SETUP_START_FAILED) << option;
         testing::internal::GetCapturedStderr();
         host_get_cwd(after, sizeof after);
         EXPECT_STREQ(after, elsewhere) << option;
