@@ -18,6 +18,7 @@
 #include "db/color.h"
 #include "db/debug.h"
 #include "db/font.h"
+#include "platform/input_codes.h"
 #include "ui/scroll.h"
 #include "ui/widget.h"
 #include "ui/window.h"
@@ -39,17 +40,6 @@ constexpr int32_t SCROLL_SIZE = 15;
 constexpr int32_t DRIVE_ROWS = 3;
 constexpr int32_t FOLDER_LIMIT = SETUP_PATH_SIZE - 1;
 constexpr int32_t PANEL_WINDOW_FLAGS = WF_ON_TOP;
-
-constexpr int KEY_TAB = 9;
-constexpr int KEY_SHIFT_TAB = 0x10F;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_SPACE = 32;
-constexpr int KEY_ALT_X = 301;
-constexpr int KEY_ALT_F4 = 363;
-constexpr int KEY_UP = 328;
-constexpr int KEY_LEFT = 331;
-constexpr int KEY_RIGHT = 333;
-constexpr int KEY_DOWN = 336;
 
 constexpr int32_t VALUE_OK = 0, VALUE_NEXT = 1, VALUE_EXIT = 2;
 
@@ -140,7 +130,7 @@ int edit_box_keys(int key) {
     return 1;
 }
 
-bool shift_down() { return kb_key_state(KB_INDEX_LSHIFT) || kb_key_state(KB_INDEX_RSHIFT); }
+bool shift_down() { return kb_key_state(SCAN_LSHIFT) || kb_key_state(SCAN_RSHIFT); }
 
 void release_panel() {
     list_free(g_panel.type_list);

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/input_codes.h"
+
 // The installer's default text style word (no background fill, shadow) and the style of the
 // library's message and yes/no windows as the transfer uses them.
 constexpr uint32_t SETUP_TEXT_STYLE = 0x2010000;
 constexpr uint32_t SETUP_DIALOG_STYLE = 0x10104;
-constexpr int KEY_ESCAPE = 27;
 
 struct install_ui {
     // The modal message window with the text's top-left at (x, y), in the style word given.

@@ -1,6 +1,7 @@
 // The display service's common part: the choice of implementation, the frame and its palette,
 // the record of changed rows, the event queue and the pointer and lock state that events carry.
-// The implementations (platform/sdl/, platform/headless/) only show the frame and report events.
+// The implementations (platform/sdl/, platform/win32/, platform/headless/) only show the frame,
+// report events and say what they can do.
 #include "platform/display.h"
 
 #include <cstddef>
@@ -30,6 +31,16 @@ struct display_state {
     int queue_head;   // oldest event
     int queue_count;
     int presents;
+};
+
+// The implementations display_select can choose, by kind.
+struct backend_row {
+    int kind;
+    const display_backend* backend;
+};
+const backend_row BACKENDS[] = {
+    {DISPLAY_SDL, &display_screen_backend},
+    {DISPLAY_HEADLESS, &display_headless_backend},
 };
 
 display_state g_display = {DISPLAY_AUTO, 0, nullptr, DISPLAY_AUTO, {}, false, 0, "", 1,
@@ -67,12 +78,13 @@ int display_select_flags() { return g_display.selected_flags; }
 
 int display_start() {
     if (g_display.backend) return 0;
-    const display_backend* backend = g_display.selected_kind == DISPLAY_HEADLESS
-                                         ? &display_headless_backend
-                                         : &display_screen_backend;
-    if (backend->start() != 0) return -1;
-    g_display.backend = backend;
-    g_display.running_kind = g_display.selected_kind == DISPLAY_HEADLESS ? DISPLAY_HEADLESS : DISPLAY_SDL;
+    // DISPLAY_AUTO and unknown kinds take the first row, the host's screen.
+    const backend_row* row = &BACKENDS[0];
+    for (const backend_row& candidate : BACKENDS)
+        if (candidate.kind == g_display.selected_kind) row = &candidate;
+    if (row->backend->start() != 0) return -1;
+    g_display.backend = row->backend;
+    g_display.running_kind = row->kind;
     g_display.queue_head = g_display.queue_count = 0;
     g_display.pointer_x = g_display.pointer_y = g_display.buttons = 0;
     return 0;
@@ -88,6 +100,11 @@ void display_stop() {
 }
 
 int display_running() { return g_display.running_kind; }
+
+const display_caps* display_capabilities() {
+    static const display_caps NONE = {};
+    return g_display.backend ? &g_display.backend->caps : &NONE;
+}
 
 int display_open(int width, int height, int bits) {
     if (!g_display.backend || bits != 8) return -1;

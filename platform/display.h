@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "platform/input_codes.h"
+
 // ---- Choosing the implementation ------------------------------------------------------------
 
 constexpr int DISPLAY_AUTO = 0;      // SDL when a display can be opened
@@ -36,6 +38,21 @@ int display_start();
 void display_stop();
 // DISPLAY_SDL or DISPLAY_HEADLESS while started, else DISPLAY_AUTO (0).
 int display_running();
+
+// What the running implementation can do. The layers above ask these instead of which
+// implementation runs, so that a new one needs only its own file and its row of capabilities.
+struct display_caps {
+    // The clock is virtual: it moves only when the program waits (display_wait) or a test sets
+    // it, never by itself, so that a run repeats to the millisecond. The input loop moves it
+    // when it finds nothing to do; on a real clock it lets the thread rest instead.
+    bool virtual_clock;
+    // A person can press keys and move the pointer. Without one, only played input reaches the
+    // program, and whoever waits for an answer must know that none can come.
+    bool person_input;
+};
+
+// The capabilities of the running implementation; all false while none runs.
+const display_caps* display_capabilities();
 
 // ---- The frame ------------------------------------------------------------------------------
 
@@ -90,25 +107,16 @@ constexpr int DISPLAY_EVENT_REPAINT = 1;
 constexpr int DISPLAY_EVENT_ACTIVATE = 2;
 // The user asked to close the window. The shell hands it on as Escape, never as an exit.
 constexpr int DISPLAY_EVENT_CLOSE = 3;
-// A key went down (down = 1) or up (down = 0): `code` is the PC set-1 scan code (1 to 0x7F),
-// plus 0x80 for the extended keys (keypad Enter 0x9C, right Ctrl 0x9D, keypad divide 0xB5,
-// right Alt 0xB8, the navigation block 0xC7 to 0xD3, the Windows keys 0xDB to 0xDD). Platform
+// A key went down (down = 1) or up (down = 0): `code` is its key number (SCAN_*, see
+// platform/input_codes.h): the PC set-1 scan code, plus 0x80 for the extended keys. Platform
 // key repeats are not delivered: the input layer repeats keys itself.
 constexpr int DISPLAY_EVENT_KEY = 4;
 // The pointer moved to (x, y).
 constexpr int DISPLAY_EVENT_POINTER_MOVE = 5;
-// A pointer button (`code`: one DISPLAY_BUTTON_* bit) was pressed (down = 1) or released.
+// A pointer button (`code`: one POINTER_BUTTON_* bit) was pressed (down = 1) or released.
 constexpr int DISPLAY_EVENT_POINTER_BUTTON = 6;
 // The pointer entered (down = 1) or left (down = 0) the frame.
 constexpr int DISPLAY_EVENT_POINTER_FRAME = 7;
-
-constexpr int DISPLAY_BUTTON_LEFT = 0x01;
-constexpr int DISPLAY_BUTTON_RIGHT = 0x02;
-constexpr int DISPLAY_BUTTON_MIDDLE = 0x04;
-
-constexpr int DISPLAY_LOCK_NUM = 0x01;
-constexpr int DISPLAY_LOCK_CAPS = 0x02;
-constexpr int DISPLAY_LOCK_SCROLL = 0x04;
 
 // One platform event. Every event also carries the state after it: where the pointer is (in
 // frame coordinates, kept inside the frame), which pointer buttons are held and which lock
@@ -120,8 +128,8 @@ struct display_event {
     int32_t down;      // KEY, POINTER_BUTTON, ACTIVATE, POINTER_FRAME: 1 or 0
     int32_t left, top, right, bottom;  // REPAINT: the rectangle, inclusive
     int32_t x, y;      // pointer position
-    int32_t buttons;   // DISPLAY_BUTTON_* bits held
-    int32_t locks;     // DISPLAY_LOCK_* bits on
+    int32_t buttons;   // POINTER_BUTTON_* bits held
+    int32_t locks;     // LOCK_* bits on
     int32_t inside;    // 1 while the platform pointer is over the frame (not over a border
                        // of the window or outside it)
 };
@@ -134,5 +142,5 @@ void display_pump();
 int display_next_event(display_event* out);
 // 1 while the program is the foreground application (set by the platform; 1 after open).
 int display_is_active();
-// The lock keys on as the platform last reported them (DISPLAY_LOCK_* bits).
+// The lock keys on as the platform last reported them (LOCK_* bits).
 int display_lock_state();

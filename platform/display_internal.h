@@ -20,10 +20,11 @@ struct display_frame {
     bool everything_dirty;   // palette or window changed: show the whole frame
 };
 
-// One implementation. `open` is called with the frame already allocated; `show` converts
-// the dirty rows (or everything) and shows them; `pump` reports platform events through
-// display_queue_event.
+// One implementation: what it can do, and its operations. `open` is called with the frame
+// already allocated; `show` converts the dirty rows (or everything) and shows them; `pump`
+// reports platform events through display_queue_event.
 struct display_backend {
+    display_caps caps;
     int (*start)();
     void (*stop)();
     int (*open)(const display_frame* frame);

@@ -9,6 +9,7 @@
 #include "db/debug.h"
 #include "db/font.h"
 #include "platform/ascii.h"
+#include "platform/input_codes.h"
 #include "ui/font_scope.h"
 #include "ui/window.h"
 #include "wm/input.h"
@@ -19,7 +20,7 @@ namespace {
 
 const char SOURCE[] = "scroll";
 
-constexpr int MOUSE_LEFT_DOWN = 0x01 | 0x04;  // pressed in this poll, or held
+constexpr int MOUSE_LEFT_DOWN = MOUSE_LEFT_PRESSED | MOUSE_LEFT_HELD;
 
 const char* item_text(const ListBox* list, int32_t index) {
     const char* text = list->items ? list->items[index] : nullptr;
@@ -315,13 +316,13 @@ int list_key(ListBox* list, int key, int options) {
         return 0;
     }
     if (list->pressed) return 0;
-    if ((options & LIST_KEY_ARROWS) && key == LIST_KEY_UP) return arrow_key(list, list_line_up);
-    if ((options & LIST_KEY_ARROWS) && key == LIST_KEY_DOWN) return arrow_key(list, list_line_down);
-    if (key == LIST_KEY_ENTER) {
+    if ((options & LIST_KEY_ARROWS) && key == KEY_UP) return arrow_key(list, list_line_up);
+    if ((options & LIST_KEY_ARROWS) && key == KEY_DOWN) return arrow_key(list, list_line_down);
+    if (key == KEY_ENTER) {
         list->search_hit = 0;
         return 0;
     }
-    if (key == LIST_KEY_HOME || key == LIST_KEY_END || key == LIST_KEY_PAGE_UP || key == LIST_KEY_PAGE_DOWN)
+    if (key == KEY_HOME || key == KEY_END || key == KEY_PAGE_UP || key == KEY_PAGE_DOWN)
         return 0;
     if (options & LIST_KEY_TYPE_AHEAD) return type_ahead(list, key);
     return 0;

@@ -16,15 +16,6 @@ constexpr int LIST_KEY_ARROWS = 0x01;
 constexpr int LIST_KEY_TYPE_AHEAD = 0x08;
 constexpr int LIST_KEYS_DEFAULT = 13;
 
-// Key codes the list boxes know.
-constexpr int LIST_KEY_UP = 328;
-constexpr int LIST_KEY_DOWN = 336;
-constexpr int LIST_KEY_HOME = 327;
-constexpr int LIST_KEY_END = 335;
-constexpr int LIST_KEY_PAGE_UP = 329;
-constexpr int LIST_KEY_PAGE_DOWN = 337;
-constexpr int LIST_KEY_ENTER = 13;
-
 // The mouse is looked at no more often than this.
 constexpr uint32_t LIST_POLL_MS = 33;
 // An arrow key held down moves again only this long after its first move; a search goes on
@@ -89,7 +80,8 @@ int list_line_down(ListBox* list);
 // One pass of the screen's loop: the mouse (a click selects the item under it), then with
 // `keys_enabled` the key through list_key with LIST_KEYS_DEFAULT. 1 when the selection changed.
 int list_poll(ListBox* list, int key, int keys_enabled);
-// A key code, or a negative number when none arrived. 1 when the selection changed.
+// A key code (KEY_*, platform/input_codes.h), or a negative number when none arrived. 1 when
+// the selection changed.
 int list_key(ListBox* list, int key, int options);
 // Frees the list box and its saved background; the items stay the caller's.
 void list_free(ListBox* list);

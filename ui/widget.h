@@ -7,15 +7,6 @@
 
 #include <cstdint>
 
-// Key codes the edit box knows.
-constexpr int EDIT_KEY_BACKSPACE = 8;
-constexpr int EDIT_KEY_ENTER = 13;
-constexpr int EDIT_KEY_ESCAPE = 27;
-constexpr int EDIT_KEY_HOME = 327;
-constexpr int EDIT_KEY_LEFT = 331;
-constexpr int EDIT_KEY_RIGHT = 333;
-constexpr int EDIT_KEY_END = 335;
-constexpr int EDIT_KEY_DELETE = 339;
 // The caret changes between shown and hidden after this many milliseconds.
 constexpr uint32_t EDIT_CARET_BLINK_MS = 500;
 // The status bar's default vertical place is this far above the window's bottom.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/tracked_alloc.h"
+#include "platform/input_codes.h"
 #include "ui/font_scope.h"
 #include "ui/widget.h"
 #include "ui/widget_internal.h"
@@ -104,7 +105,7 @@ void edit_idle_task() { edit_box_key(kb_get_key()); }
 bool apply_key(int key) {
     char* text = g_edit.text;
     switch (key) {
-    case EDIT_KEY_ESCAPE: {
+    case KEY_ESCAPE: {
         size_t length = g_edit.saved ? strnlen(g_edit.saved, size_t(g_edit.max_length)) : 0;
         if (length) memcpy(text, g_edit.saved, length);
         text[length] = 0;
@@ -112,33 +113,33 @@ bool apply_key(int key) {
         g_edit.length = int32_t(length);
         return true;
     }
-    case EDIT_KEY_ENTER:
+    case KEY_ENTER:
         drop_saved();
         g_edit.saved = copy_text(text, g_edit.max_length);
         return true;
-    case EDIT_KEY_BACKSPACE:
+    case KEY_BACKSPACE:
         if (g_edit.cursor > 0) {
             memmove(text + g_edit.cursor - 1, text + g_edit.cursor, size_t(g_edit.length - g_edit.cursor + 1));
             g_edit.cursor--;
             g_edit.length--;
         }
         return true;
-    case EDIT_KEY_DELETE:
+    case KEY_DELETE:
         if (g_edit.cursor < g_edit.length) {
             memmove(text + g_edit.cursor, text + g_edit.cursor + 1, size_t(g_edit.length - g_edit.cursor));
             g_edit.length--;
         }
         return true;
-    case EDIT_KEY_LEFT:
+    case KEY_LEFT:
         if (g_edit.cursor > 0) g_edit.cursor--;
         return true;
-    case EDIT_KEY_RIGHT:
+    case KEY_RIGHT:
         if (g_edit.cursor < g_edit.length) g_edit.cursor++;
         return true;
-    case EDIT_KEY_HOME:
+    case KEY_HOME:
         g_edit.cursor = 0;
         return true;
-    case EDIT_KEY_END:
+    case KEY_END:
         g_edit.cursor = g_edit.length;
         return true;
     default:

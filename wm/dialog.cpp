@@ -36,9 +36,9 @@ int dialog_message(const char* text, int32_t x, int32_t y, int32_t colour) {
     int32_t width, button_y;
     int window = open_dialog(text, x, y, colour, 80, &width, &button_y);
     if (window < 0) return -1;
-    btn_create_text(window, width / 2 - 32, button_y, -1, -1, -1, INPUT_KEY_ESCAPE, "Done", 0);
+    btn_create_text(window, width / 2 - 32, button_y, -1, -1, -1, KEY_ESCAPE, "Done", 0);
     wm_draw(window);
-    while (input_get() != INPUT_KEY_ESCAPE) {
+    while (input_get() != KEY_ESCAPE) {
     }
     wm_destroy(window);
     return 0;
@@ -54,12 +54,12 @@ int dialog_yes_no(const char* text, int32_t x, int32_t y, int32_t colour) {
     int answer = -1;
     while (answer < 0) {
         switch (input_get()) {
-        case INPUT_KEY_ESCAPE:
+        case KEY_ESCAPE:
         case 'n':
         case 'N':
             answer = 0;
             break;
-        case INPUT_KEY_ENTER:
+        case KEY_ENTER:
         case ' ':
         case 'y':
         case 'Y':

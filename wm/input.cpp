@@ -45,13 +45,6 @@ int queue_take(queued_event* out) {
     return 0;
 }
 
-int raw_buttons(int32_t display_buttons) {
-    int raw = 0;
-    if (display_buttons & DISPLAY_BUTTON_LEFT) raw |= MOUSE_RAW_LEFT;
-    if (display_buttons & DISPLAY_BUTTON_RIGHT) raw |= MOUSE_RAW_RIGHT;
-    return raw;
-}
-
 // The shell's input handler: keys to the keyboard, pointer reports to the pointer. The platform
 // pointer is hidden only while it is over the frame.
 void on_display_event(const display_event* event) {
@@ -65,7 +58,8 @@ void on_display_event(const display_event* event) {
     case DISPLAY_EVENT_POINTER_BUTTON:
     case DISPLAY_EVENT_POINTER_FRAME:
         mouse_platform_move(event->x, event->y);
-        mouse_platform_buttons(raw_buttons(event->buttons));
+        // The pointer takes the display's button bits as they are; it keeps left and right.
+        mouse_platform_buttons(event->buttons);
         if (event->inside != g_input.platform_pointer_hidden) {
             g_input.platform_pointer_hidden = event->inside;
             display_set_platform_pointer(event->inside ? 0 : 1);
@@ -113,7 +107,7 @@ void gather() {
 int keyboard_pump() {
     input_pump();
     if (input_play_ended()) return -1;
-    if (display_running() == DISPLAY_HEADLESS && !input_playing()) return -1;
+    if (!display_capabilities()->person_input && !input_playing()) return -1;
     return 0;
 }
 
@@ -122,7 +116,8 @@ void wait_until_active() {
     while (!shell_is_active() && !input_play_ended()) {
         input_pump();
         if (g_input.idle_hook) g_input.idle_hook();
-        if (!shell_is_active() && display_running() != DISPLAY_HEADLESS) display_wait(10);
+        // A real clock lets the thread rest; a virtual one moved in input_pump already.
+        if (!shell_is_active() && !display_capabilities()->virtual_clock) display_wait(10);
     }
     if (g_input.activate_hook) g_input.activate_hook(1);
 }
@@ -149,8 +144,8 @@ void input_pump() {
     int waiting = kb_keys_waiting();
     kb_repeat_tick(time_now());
     if (kb_keys_waiting() != waiting) g_input.arrived++;
-    // The headless clock moves when the program looks for input and finds none.
-    if (g_input.arrived == before && display_running() == DISPLAY_HEADLESS) display_wait(1);
+    // A virtual clock moves when the program looks for input and finds none.
+    if (g_input.arrived == before && display_capabilities()->virtual_clock) display_wait(1);
 }
 
 const wm_hooks* input_wm_hooks() {
@@ -166,7 +161,7 @@ int input_init(int32_t flag) {
     (void)flag;  // kept for callers that pass the window manager's bit; nothing reads it
     kb_set_clock(time_now);
     kb_set_pump(keyboard_pump);
-    kb_start(uint8_t(display_lock_state() & (KB_LOCK_NUM | KB_LOCK_CAPS | KB_LOCK_SCROLL)));
+    kb_start(uint8_t(display_lock_state() & (LOCK_NUM | LOCK_CAPS | LOCK_SCROLL)));
     if (mouse_init() != 0) {
         kb_stop();
         return -1;
@@ -214,7 +209,7 @@ int input_get() {
     input_pump();
     if (input_play_ended()) {
         input_script_ended_look();
-        return INPUT_KEY_ESCAPE;
+        return KEY_ESCAPE;
     }
     if (!shell_is_active()) wait_until_active();
     gather();

@@ -3,24 +3,24 @@
 // reports to the mouse pointer), runs the idle tasks, lets the buttons of the windows turn
 // pointer activity into event codes, translates keys and hands back the oldest event of a
 // 40-entry queue. Two keys are caught before they reach the queue: Alt+P pauses, Alt+C writes
-// a screen dump. The layer also keeps millisecond time on the display service's clock (the
-// headless display's clock is virtual: it moves 1 ms each time the program looks for input and
-// finds none, and by the length of the program's own waits).
+// a screen dump. The layer also keeps millisecond time on the display service's clock (a
+// virtual clock, as the headless display keeps, moves 1 ms each time the program looks for
+// input and finds none, and by the length of the program's own waits).
 //
 // wm_init starts this layer (input_init) and wm_exit stops it; nothing else needs to.
 #pragma once
 
 #include <cstdint>
 
-// Event codes besides button codes and key codes.
+#include "platform/input_codes.h"
+
+// Event codes besides button codes and key codes (KEY_*, platform/input_codes.h).
 constexpr int INPUT_NONE = -1;
 constexpr int INPUT_MOUSE = -2;  // a mouse button went down or up and no button took it
 
 constexpr int INPUT_QUEUE_SIZE = 40;
-constexpr int INPUT_KEY_ESCAPE = 0x1B;
-constexpr int INPUT_KEY_ENTER = 0x0D;
-constexpr int INPUT_DEFAULT_PAUSE_KEY = 0x119;  // Alt+P
-constexpr int INPUT_DEFAULT_DUMP_KEY = 0x12E;   // Alt+C
+constexpr int INPUT_DEFAULT_PAUSE_KEY = KEY_ALT_P;
+constexpr int INPUT_DEFAULT_DUMP_KEY = KEY_ALT_C;
 constexpr uint32_t TIME_NEVER = 0x7FFFFFFF;
 
 typedef void (*idle_task_fn)();

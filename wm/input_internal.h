@@ -26,8 +26,8 @@ struct input_state {
 extern input_state g_input;
 
 // One look for input: the player's next event, the platform's messages through the shell
-// (which presents the frame), key repeat; on the headless display the clock moves 1 ms when
-// nothing arrived.
+// (which presents the frame), key repeat; a virtual clock (the headless display's) moves 1 ms
+// when nothing arrived.
 void input_pump();
 // Runs the idle tasks once, noting the time.
 void input_run_idle_tasks();

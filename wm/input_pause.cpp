@@ -68,7 +68,7 @@ int input_default_pause() {
     wm_frame(window);
     wm_text(window, text, 0, 16, 8, color_match(0x7C00));
     int32_t done_width = font_text_width("Done") + 16;
-    btn_create_text(window, (width - done_width) / 2, height - h - 14, -1, -1, -1, INPUT_KEY_ESCAPE, "Done", 0);
+    btn_create_text(window, (width - done_width) / 2, height - h - 14, -1, -1, -1, KEY_ESCAPE, "Done", 0);
     wm_draw(window);
     return window;
 }
@@ -77,7 +77,7 @@ void input_pause() {
     if (g_input.paused || !g_input.pause_routine) return;
     g_input.paused = true;
     int window = g_input.pause_routine();
-    while (input_get() != INPUT_KEY_ESCAPE) {
+    while (input_get() != KEY_ESCAPE) {
     }
     g_input.paused = false;
     if (window >= 0) wm_destroy(window);

@@ -26,7 +26,7 @@ struct player_state {
     int next;               // the next event of the script
     uint32_t since;         // when the last event was delivered (the start of a wait)
     int32_t x, y;           // where the played pointer is
-    int32_t buttons;        // DISPLAY_BUTTON_* held by the script
+    int32_t buttons;        // POINTER_BUTTON_* held by the script
     char base[HOST_PATH_MAX];
     input_script_end_fn end_hook;
     int looks_after_end;
@@ -98,7 +98,7 @@ void dump(const input_event& event) {
 
 void play(const input_event& event) {
     display_event out = {};
-    int bit = event.button == INPUT_BUTTON_RIGHT ? DISPLAY_BUTTON_RIGHT : DISPLAY_BUTTON_LEFT;
+    int bit = event.button == POINTER_BUTTON_RIGHT ? POINTER_BUTTON_RIGHT : POINTER_BUTTON_LEFT;
     switch (event.type) {
     case INPUT_KEY_DOWN:
     case INPUT_KEY_UP:
@@ -146,7 +146,8 @@ void finish_playing() {
 
 void used_up() {
     finish_playing();
-    if (display_running() != DISPLAY_HEADLESS) return;
+    // Where a person can give input, they simply take over.
+    if (display_capabilities()->person_input) return;
     g_player.ended = true;
     g_player.looks_after_end = 0;
     fprintf(stderr, "The input script was used up while the program still waited for input.\n");
@@ -239,7 +240,7 @@ int input_playing() { return g_player.playing ? 1 : 0; }
 int input_play_ended() { return g_player.ended ? 1 : 0; }
 void input_play_set_end_hook(input_script_end_fn hook) { g_player.end_hook = hook; }
 
-int input_can_come() { return display_running() != DISPLAY_HEADLESS || g_player.playing ? 1 : 0; }
+int input_can_come() { return display_capabilities()->person_input || g_player.playing ? 1 : 0; }
 
 int input_player_step() {
     if (!g_player.playing) return 0;
@@ -290,9 +291,9 @@ int input_recorder_filter(const display_event* event) {
         recorded.type = INPUT_MOVE;
         break;
     case DISPLAY_EVENT_POINTER_BUTTON:
-        if (event->code != DISPLAY_BUTTON_LEFT && event->code != DISPLAY_BUTTON_RIGHT) return 1;
+        if (event->code != POINTER_BUTTON_LEFT && event->code != POINTER_BUTTON_RIGHT) return 1;
         recorded.type = event->down ? INPUT_BUTTON_DOWN : INPUT_BUTTON_UP;
-        recorded.button = event->code == DISPLAY_BUTTON_RIGHT ? INPUT_BUTTON_RIGHT : INPUT_BUTTON_LEFT;
+        recorded.button = uint8_t(event->code);
         break;
     default:
         return 1;

@@ -7,14 +7,14 @@
 // event handed to the shell's window procedure, so keys reach the keyboard and pointer moves
 // and buttons the pointer as if the platform had reported them. Each time the program looks
 // for input the player delivers the next event of its script; a "wait" holds everything back
-// until that many milliseconds of the display's clock have passed (on the headless display the
-// clock moves 1 ms each time the program looks for input and finds none). Real input is
+// until that many milliseconds of the display's clock have passed (a virtual clock, as the
+// headless display keeps, moves 1 ms each time the program looks for input and finds none). Real input is
 // ignored while a script plays; a real key press stops the playback.
 //
-// When a script is used up on the headless display while the program still looks for input,
-// the run cannot go on: the player says so on standard error, calls the end hook once, and
-// from then on every input_get returns Escape, so that dialogs close and a copy under way is
-// asked to stop (the installer answers its question with yes and rolls back).
+// When a script is used up on a display no person works (the headless one) while the program
+// still looks for input, the run cannot go on: the player says so on standard error, calls the
+// end hook once, and from then on every input_get returns Escape, so that dialogs close and a
+// copy under way is asked to stop (the installer answers its question with yes and rolls back).
 #pragma once
 
 #include <cstddef>
@@ -52,12 +52,12 @@ int input_play_file(const char* path, const char* base_folder, char* error, size
 void input_play_stop();
 // 1 while a script plays (events remain or a wait runs).
 int input_playing();
-// 1 once a played script was used up while the program still looked for input, on the headless
-// display (see above). Stays set until input_play_stop or the next script.
+// 1 once a played script was used up while the program still looked for input, on a display
+// no person works (see above). Stays set until input_play_stop or the next script.
 int input_play_ended();
 void input_play_set_end_hook(input_script_end_fn hook);
-// 1 while input can still reach the program: always on a display a person uses, on the headless
-// display only while a script plays. Whoever would wait for an answer that cannot come (a
+// 1 while input can still reach the program: always on a display a person works, on one no
+// person works (the headless display) only while a script plays. Whoever would wait for an answer that cannot come (a
 // dialog) does without.
 int input_can_come();
 

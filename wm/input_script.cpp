@@ -10,6 +10,7 @@
 #include "db/memory.h"
 #include "platform/ascii.h"
 #include "platform/host.h"
+#include "platform/input_codes.h"
 #include "wm/kb_layouts.h"
 
 namespace {
@@ -21,31 +22,28 @@ struct named_key {
 
 // The first name of a key is the one the recorder writes.
 const named_key NAMED_KEYS[] = {
-    {"Enter", 0x1C},      {"Escape", 0x01},     {"Esc", 0x01},       {"Tab", 0x0F},
-    {"Space", 0x39},      {"Backspace", 0x0E},  {"Delete", 0xD3},    {"Del", 0xD3},
-    {"Insert", 0xD2},     {"Ins", 0xD2},        {"Home", 0xC7},      {"End", 0xCF},
-    {"PageUp", 0xC9},     {"PgUp", 0xC9},       {"PageDown", 0xD1},  {"PgDn", 0xD1},
-    {"Up", 0xC8},         {"Down", 0xD0},       {"Left", 0xCB},      {"Right", 0xCD},
-    {"F1", 0x3B},         {"F2", 0x3C},         {"F3", 0x3D},        {"F4", 0x3E},
-    {"F5", 0x3F},         {"F6", 0x40},         {"F7", 0x41},        {"F8", 0x42},
-    {"F9", 0x43},         {"F10", 0x44},        {"F11", 0x57},       {"F12", 0x58},
-    {"Shift", 0x2A},      {"LShift", 0x2A},     {"RShift", 0x36},    {"Ctrl", 0x1D},
-    {"LCtrl", 0x1D},      {"RCtrl", 0x9D},      {"Alt", 0x38},       {"LAlt", 0x38},
-    {"RAlt", 0xB8},       {"CapsLock", 0x3A},   {"NumLock", 0x45},   {"ScrollLock", 0x46},
-    {"Pause", 0xC5},      {"PrintScreen", 0xB7}, {"LWin", 0xDB},     {"RWin", 0xDC},
-    {"Menu", 0xDD},       {"KP0", 0x52},        {"KP1", 0x4F},       {"KP2", 0x50},
-    {"KP3", 0x51},        {"KP4", 0x4B},        {"KP5", 0x4C},       {"KP6", 0x4D},
-    {"KP7", 0x47},        {"KP8", 0x48},        {"KP9", 0x49},       {"KP.", 0x53},
-    {"KP/", 0xB5},        {"KP*", 0x37},        {"KP-", 0x4A},       {"KP+", 0x4E},
-    {"KPEnter", 0x9C},
+    {"Enter", SCAN_ENTER}, {"Escape", SCAN_ESCAPE}, {"Esc", SCAN_ESCAPE}, {"Tab", SCAN_TAB},
+    {"Space", SCAN_SPACE}, {"Backspace", SCAN_BACKSPACE}, {"Delete", SCAN_DELETE},
+    {"Del", SCAN_DELETE}, {"Insert", SCAN_INSERT}, {"Ins", SCAN_INSERT}, {"Home", SCAN_HOME},
+    {"End", SCAN_END}, {"PageUp", SCAN_PAGE_UP}, {"PgUp", SCAN_PAGE_UP},
+    {"PageDown", SCAN_PAGE_DOWN}, {"PgDn", SCAN_PAGE_DOWN}, {"Up", SCAN_UP}, {"Down", SCAN_DOWN},
+    {"Left", SCAN_LEFT}, {"Right", SCAN_RIGHT}, {"F1", SCAN_F1}, {"F2", SCAN_F1 + 1},
+    {"F3", SCAN_F1 + 2}, {"F4", SCAN_F1 + 3}, {"F5", SCAN_F1 + 4}, {"F6", SCAN_F1 + 5},
+    {"F7", SCAN_F1 + 6}, {"F8", SCAN_F1 + 7}, {"F9", SCAN_F1 + 8}, {"F10", SCAN_F1 + 9},
+    {"F11", SCAN_F11}, {"F12", SCAN_F12}, {"Shift", SCAN_LSHIFT}, {"LShift", SCAN_LSHIFT},
+    {"RShift", SCAN_RSHIFT}, {"Ctrl", SCAN_LCTRL}, {"LCtrl", SCAN_LCTRL}, {"RCtrl", SCAN_RCTRL},
+    {"Alt", SCAN_LALT}, {"LAlt", SCAN_LALT}, {"RAlt", SCAN_RALT}, {"CapsLock", SCAN_CAPS_LOCK},
+    {"NumLock", SCAN_NUM_LOCK}, {"ScrollLock", SCAN_SCROLL_LOCK}, {"Pause", SCAN_PAUSE},
+    {"PrintScreen", SCAN_PRINT_SCREEN}, {"LWin", SCAN_LWIN}, {"RWin", SCAN_RWIN},
+    {"Menu", SCAN_MENU}, {"KP0", SCAN_KP_0}, {"KP1", SCAN_KP_1}, {"KP2", SCAN_KP_2},
+    {"KP3", SCAN_KP_3}, {"KP4", SCAN_KP_4}, {"KP5", SCAN_KP_5}, {"KP6", SCAN_KP_6},
+    {"KP7", SCAN_KP_7}, {"KP8", SCAN_KP_8}, {"KP9", SCAN_KP_9}, {"KP.", SCAN_KP_DECIMAL},
+    {"KP/", SCAN_KP_DIVIDE}, {"KP*", SCAN_KP_MULTIPLY}, {"KP-", SCAN_KP_MINUS},
+    {"KP+", SCAN_KP_PLUS}, {"KPEnter", SCAN_KP_ENTER},
 };
 
 // The prefixes of a key name and the keys they hold down.
-const named_key PREFIXES[] = {{"Shift+", 0x2A}, {"Ctrl+", 0x1D}, {"Alt+", 0x38}};
-
-constexpr uint8_t KEY_LSHIFT = 0x2A;
-constexpr uint8_t KEY_SPACE = 0x39;
-constexpr uint8_t KEY_TAB = 0x0F;
+const named_key PREFIXES[] = {{"Shift+", SCAN_LSHIFT}, {"Ctrl+", SCAN_LCTRL}, {"Alt+", SCAN_LALT}};
 
 bool same_text(const char* text, size_t length, const char* name) {
     return ascii_equal_nocase(text, length, name, strlen(name));
@@ -159,11 +157,11 @@ int parse_key_name(parser* p, span rest, script_command* command) {
     command->key = uint8_t(key);
     if (shift) {
         // The implied Shift goes down first.
-        add_prefix(command, KEY_LSHIFT);
+        add_prefix(command, SCAN_LSHIFT);
         for (int i = command->prefix_count - 1; i > 0; i--)
-            if (command->prefixes[i] == KEY_LSHIFT) {
+            if (command->prefixes[i] == SCAN_LSHIFT) {
                 command->prefixes[i] = command->prefixes[i - 1];
-                command->prefixes[i - 1] = KEY_LSHIFT;
+                command->prefixes[i - 1] = SCAN_LSHIFT;
             }
     }
     return expect_end(p, rest);
@@ -180,8 +178,8 @@ char* copy_text(span text) {
 // The key of one character of a "type" line, or -1.
 int type_key(char c, bool* shift) {
     *shift = false;
-    if (c == ' ') return KEY_SPACE;
-    if (c == '\t') return KEY_TAB;
+    if (c == ' ') return SCAN_SPACE;
+    if (c == '\t') return SCAN_TAB;
     return kb_layout_char_key(KB_LAYOUT_US, uint8_t(c), shift);
 }
 
@@ -351,7 +349,7 @@ int expand(event_list* list, const script_command& command) {
             bool shift = false;
             stroke.key = uint8_t(type_key(*c, &shift));
             stroke.prefix_count = shift ? 1 : 0;
-            stroke.prefixes[0] = KEY_LSHIFT;
+            stroke.prefixes[0] = SCAN_LSHIFT;
             if (emit_stroke(list, stroke) < 0) return -1;
         }
         return 0;
@@ -361,17 +359,17 @@ int expand(event_list* list, const script_command& command) {
         last(list).y = command.y;
         return 0;
     case SCRIPT_CLICK:
-        return emit_click(list, INPUT_BUTTON_LEFT, command);
+        return emit_click(list, POINTER_BUTTON_LEFT, command);
     case SCRIPT_RCLICK:
-        return emit_click(list, INPUT_BUTTON_RIGHT, command);
+        return emit_click(list, POINTER_BUTTON_RIGHT, command);
     case SCRIPT_PRESS:
-        return emit_button(list, INPUT_BUTTON_DOWN, INPUT_BUTTON_LEFT, command);
+        return emit_button(list, INPUT_BUTTON_DOWN, POINTER_BUTTON_LEFT, command);
     case SCRIPT_RELEASE:
-        return emit_button(list, INPUT_BUTTON_UP, INPUT_BUTTON_LEFT, command);
+        return emit_button(list, INPUT_BUTTON_UP, POINTER_BUTTON_LEFT, command);
     case SCRIPT_RPRESS:
-        return emit_button(list, INPUT_BUTTON_DOWN, INPUT_BUTTON_RIGHT, command);
+        return emit_button(list, INPUT_BUTTON_DOWN, POINTER_BUTTON_RIGHT, command);
     case SCRIPT_RRELEASE:
-        return emit_button(list, INPUT_BUTTON_UP, INPUT_BUTTON_RIGHT, command);
+        return emit_button(list, INPUT_BUTTON_UP, POINTER_BUTTON_RIGHT, command);
     case SCRIPT_DUMP:
         if (emit(list, INPUT_DUMP, command) < 0) return -1;
         last(list).file = command.text;
@@ -585,7 +583,7 @@ void script_record(script_recorder* recorder, uint32_t now, const input_event* e
         flush_pending(recorder);
     }
     write_wait(recorder, now);
-    bool right = event->button == INPUT_BUTTON_RIGHT;
+    bool right = event->button == POINTER_BUTTON_RIGHT;
     switch (event->type) {
     case INPUT_KEY_DOWN:
         recorder->key_pending = true;

@@ -25,17 +25,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/input_codes.h"
+
 // Primitive input events.
-constexpr uint8_t INPUT_KEY_DOWN = 1;     // key: DirectInput key number
+constexpr uint8_t INPUT_KEY_DOWN = 1;     // key: key number (SCAN_*)
 constexpr uint8_t INPUT_KEY_UP = 2;
 constexpr uint8_t INPUT_MOVE = 3;         // x, y: the hot spot's new place on the screen
-constexpr uint8_t INPUT_BUTTON_DOWN = 4;  // button: INPUT_BUTTON_LEFT or INPUT_BUTTON_RIGHT
+constexpr uint8_t INPUT_BUTTON_DOWN = 4;  // button: POINTER_BUTTON_LEFT or POINTER_BUTTON_RIGHT
 constexpr uint8_t INPUT_BUTTON_UP = 5;
 constexpr uint8_t INPUT_WAIT = 6;         // milliseconds
 constexpr uint8_t INPUT_DUMP = 7;         // file
-
-constexpr uint8_t INPUT_BUTTON_LEFT = 0;
-constexpr uint8_t INPUT_BUTTON_RIGHT = 1;
 
 // A click holds the button down this long, after letting the pointer rest this long where it
 // moved (the buttons see it arrive before the press, as with a person's hand).

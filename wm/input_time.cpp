@@ -1,5 +1,5 @@
-// Idle tasks and time on the display service's clock (see input.h). The headless display's
-// clock is virtual, so every wait here simply moves it on.
+// Idle tasks and time on the display service's clock (see input.h). On a virtual clock (the
+// headless display's) every wait here simply moves it on.
 #include "db/memory.h"
 #include "platform/display.h"
 #include "wm/input_internal.h"
@@ -84,7 +84,7 @@ void time_wait_processing(uint32_t milliseconds) {
     while (time_elapsed(start) < milliseconds) {
         int before = g_input.arrived;
         input_process();
-        // The headless clock has moved already; a real one is given a moment.
-        if (g_input.arrived == before && display_running() != DISPLAY_HEADLESS) display_wait(1);
+        // A virtual clock has moved already; a real one is given a moment.
+        if (g_input.arrived == before && !display_capabilities()->virtual_clock) display_wait(1);
     }
 }

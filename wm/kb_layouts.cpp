@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/input_codes.h"
+
 namespace {
 
 // One row of consecutive character keys; a space in either string means "no character".
@@ -116,8 +118,9 @@ struct nav_key {
     uint16_t ctrl;
 };
 const nav_key NAV_KEYS[] = {
-    {0x47, 0x177}, {0x48, 0x18D}, {0x49, 0x184}, {0x4B, 0x173}, {0x4C, 0x18F}, {0x4D, 0x174},
-    {0x4F, 0x175}, {0x50, 0x191}, {0x51, 0x176}, {0x52, 0x192}, {0x53, 0x193},
+    {SCAN_KP_7, 0x177}, {SCAN_KP_8, 0x18D}, {SCAN_KP_9, 0x184}, {SCAN_KP_4, 0x173},
+    {SCAN_KP_5, 0x18F}, {SCAN_KP_6, 0x174}, {SCAN_KP_1, 0x175}, {SCAN_KP_2, 0x191},
+    {SCAN_KP_3, 0x176}, {SCAN_KP_0, 0x192}, {SCAN_KP_DECIMAL, 0x193},
 };
 
 void set_key(kb_key_table table, int key, int layout, uint16_t plain, uint16_t shift,
@@ -137,30 +140,32 @@ void set_same(kb_key_table table, int key, int layout, uint16_t code) {
 
 // The keys every layout shares.
 void build_common(kb_key_table table, int layout, uint8_t keypad_decimal) {
-    set_same(table, 0x01, layout, 0x1B);
-    set_key(table, 0x0E, layout, 0x08, 0x08, 0x10E, 0x10E, 0x7F);
-    set_key(table, 0x0F, layout, 0x09, 0x10F, 0x1A5, 0x1A5, 0x194);
-    set_key(table, 0x1C, layout, 0x0D, 0x0D, 0x11C, 0x11C, 0x0A);
-    set_same(table, 0x39, layout, 0x20);
+    set_same(table, SCAN_ESCAPE, layout, KEY_ESCAPE);
+    set_key(table, SCAN_BACKSPACE, layout, KEY_BACKSPACE, KEY_BACKSPACE, 0x10E, 0x10E, 0x7F);
+    set_key(table, SCAN_TAB, layout, KEY_TAB, KEY_SHIFT_TAB, 0x1A5, 0x1A5, 0x194);
+    set_key(table, SCAN_ENTER, layout, KEY_ENTER, KEY_ENTER, 0x11C, 0x11C, 0x0A);
+    set_same(table, SCAN_SPACE, layout, KEY_SPACE);
     for (int i = 0; i < 10; i++)
-        set_key(table, 0x3B + i, layout, 0x13B + i, 0x154 + i, 0x168 + i, 0x168 + i, 0x15E + i);
-    set_key(table, 0x57, layout, 0x185, 0x187, 0x18B, 0x18B, 0x189);
-    set_key(table, 0x58, layout, 0x186, 0x188, 0x18C, 0x18C, 0x18A);
-    set_key(table, 0x37, layout, '*', '*', 0x137, 0x137, 0x196);
-    set_key(table, 0x4A, layout, '-', '-', 0x14A, 0x14A, 0x18E);
-    set_key(table, 0x4E, layout, '+', '+', 0x14E, 0x14E, 0x190);
-    set_key(table, 0x9C, layout, 0x0D, 0x0D, 0x1A6, 0x1A6, 0x0A);
-    set_key(table, 0xB5, layout, '/', '/', 0x1A4, 0x1A4, 0x195);
+        set_key(table, SCAN_F1 + i, layout, uint16_t(KEY_F1 + i), 0x154 + i, 0x168 + i, 0x168 + i,
+                0x15E + i);
+    set_key(table, SCAN_F11, layout, 0x185, 0x187, 0x18B, 0x18B, 0x189);
+    set_key(table, SCAN_F12, layout, 0x186, 0x188, 0x18C, 0x18C, 0x18A);
+    set_key(table, SCAN_KP_MULTIPLY, layout, '*', '*', 0x137, 0x137, 0x196);
+    set_key(table, SCAN_KP_MINUS, layout, '-', '-', 0x14A, 0x14A, 0x18E);
+    set_key(table, SCAN_KP_PLUS, layout, '+', '+', 0x14E, 0x14E, 0x190);
+    set_key(table, SCAN_KP_ENTER, layout, KEY_ENTER, KEY_ENTER, 0x1A6, 0x1A6, 0x0A);
+    set_key(table, SCAN_KP_DIVIDE, layout, '/', '/', 0x1A4, 0x1A4, 0x195);
     // The keypad's digit block gives navigation codes plain and digits shifted (Num Lock
     // inverts Shift there); the navigation block beside it gives the codes in both columns.
     static const char KEYPAD_DIGITS[] = "789-456+1230";
     for (const nav_key& nav : NAV_KEYS) {
-        uint16_t code = uint16_t(0x100 + nav.scan);
-        uint16_t digit = nav.scan == 0x53 ? keypad_decimal : uint8_t(KEYPAD_DIGITS[nav.scan - 0x47]);
+        uint16_t code = uint16_t(KEY_EXTENDED + nav.scan);
+        uint16_t digit = nav.scan == SCAN_KP_DECIMAL ? keypad_decimal
+                                                     : uint8_t(KEYPAD_DIGITS[nav.scan - SCAN_KP_7]);
         set_key(table, nav.scan, layout, code, digit, KB_NO_CODE, KB_NO_CODE, nav.ctrl);
-        if (nav.scan == 0x4C) continue;  // keypad 5 has no twin
+        if (nav.scan == SCAN_KP_5) continue;  // keypad 5 has no twin
         uint16_t alt = uint16_t(code + 0x50);
-        set_key(table, 0x80 + nav.scan, layout, code, code, alt, alt, nav.ctrl);
+        set_key(table, SCAN_EXTENDED + nav.scan, layout, code, code, alt, alt, nav.ctrl);
     }
 }
 
@@ -170,7 +175,7 @@ uint16_t char_code(char c) { return c == ' ' ? KB_NO_CODE : uint8_t(c); }
 uint16_t alt_code(int key) {
     if (key >= 0x02 && key <= 0x0D) return uint16_t(0x178 + key - 0x02);
     if (key == 0x56) return KB_NO_CODE;
-    return uint16_t(0x100 + key);
+    return uint16_t(KEY_EXTENDED + key);
 }
 
 void build_characters(kb_key_table table, int layout, const layout_def& def) {
@@ -206,11 +211,13 @@ void plain_characters(const layout_def& def, uint8_t plain[256], uint8_t shifted
 
 bool valid_layout(int layout) { return layout >= 0 && layout < KB_LAYOUT_COUNT; }
 
-bool is_digit_block(int key) { return key >= 0x47 && key <= 0x53 && key != 0x4A && key != 0x4E; }
+bool is_digit_block(int key) {
+    return key >= SCAN_KP_7 && key <= SCAN_KP_DECIMAL && key != SCAN_KP_MINUS && key != SCAN_KP_PLUS;
+}
 
 bool is_keypad(int key) {
-    return is_digit_block(key) || key == 0xB5 || key == 0x37 || key == 0x4A || key == 0x4E ||
-           key == 0x9C;
+    return is_digit_block(key) || key == SCAN_KP_DIVIDE || key == SCAN_KP_MULTIPLY ||
+           key == SCAN_KP_MINUS || key == SCAN_KP_PLUS || key == SCAN_KP_ENTER;
 }
 
 bool is_letter_key(int layout, int key) {

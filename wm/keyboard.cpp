@@ -16,7 +16,7 @@ struct keyboard {
     uint8_t state[KB_KEY_COUNT];
     int keys_down;
     uint8_t locks;
-    uint8_t prefix;  // 0, or 0x80 after a 0xE0 byte
+    uint8_t prefix;  // 0, or SCAN_EXTENDED after a 0xE0 byte
     kb_entry ring[KB_RING_SIZE];
     int ring_read;
     int ring_write;
@@ -60,20 +60,20 @@ int ring_pop(kb_entry* entry) {
 void lock_keys(uint8_t index, bool repeat) {
     // A held lock key repeats like any other, but only its first press switches the lock.
     if (repeat) return;
-    if (index == KB_INDEX_CAPS) {
-        if (g_kb.layout == KB_LAYOUT_US) g_kb.locks ^= KB_LOCK_CAPS;
-        else g_kb.locks |= KB_LOCK_CAPS;
-    } else if (index == KB_INDEX_NUM) {
-        g_kb.locks ^= KB_LOCK_NUM;
-    } else if (index == KB_INDEX_SCROLL) {
-        g_kb.locks ^= KB_LOCK_SCROLL;
+    if (index == SCAN_CAPS_LOCK) {
+        if (g_kb.layout == KB_LAYOUT_US) g_kb.locks ^= LOCK_CAPS;
+        else g_kb.locks |= LOCK_CAPS;
+    } else if (index == SCAN_NUM_LOCK) {
+        g_kb.locks ^= LOCK_NUM;
+    } else if (index == SCAN_SCROLL_LOCK) {
+        g_kb.locks ^= LOCK_SCROLL;
     }
 }
 
 void feed_scan_at(uint8_t byte, uint32_t now) {
     g_kb.last_byte_time = now;
     if (byte == 0xE0) {
-        g_kb.prefix = 0x80;
+        g_kb.prefix = SCAN_EXTENDED;
         return;
     }
     bool release = byte & 0x80;
@@ -89,21 +89,21 @@ void feed_scan_at(uint8_t byte, uint32_t now) {
         state = repeat ? KB_KEY_HELD : KB_KEY_PRESSED;
         lock_keys(index, repeat);
         // In the national layouts Caps Lock works as a shift lock: Shift releases it.
-        if (g_kb.layout != KB_LAYOUT_US && (index == KB_INDEX_LSHIFT || index == KB_INDEX_RSHIFT))
-            g_kb.locks &= uint8_t(~KB_LOCK_CAPS);
+        if (g_kb.layout != KB_LAYOUT_US && (index == SCAN_LSHIFT || index == SCAN_RSHIFT))
+            g_kb.locks &= uint8_t(~LOCK_CAPS);
         kb_entry entry = {index, 0, kb_modifiers()};
         ring_push(entry);
     }
-    if (g_kb.state[KB_INDEX_BREAK] != KB_KEY_UP) kb_reset();
+    if (g_kb.state[SCAN_BREAK] != KB_KEY_UP) kb_reset();
 }
 
 // Feeds the scan bytes of one key number: 0xE0 first for the keys above 0x7F.
 void feed_key_number(uint8_t key_number, bool down, uint32_t now) {
     uint8_t scan = g_kb.scan_map[key_number];
     uint8_t release = down ? 0 : 0x80;
-    if (key_number >= 0x80) {
+    if (key_number >= SCAN_EXTENDED) {
         feed_scan_at(0xE0, now);
-        feed_scan_at(uint8_t((scan - 0x80) | release), now);
+        feed_scan_at(uint8_t((scan - SCAN_EXTENDED) | release), now);
     } else {
         feed_scan_at(uint8_t(scan | release), now);
     }
@@ -122,7 +122,7 @@ void kb_start(uint8_t locks) {
     kb_reset();
     g_kb.disabled = false;
     g_kb.keypad_locked = false;
-    g_kb.locks = uint8_t(locks & (KB_LOCK_NUM | KB_LOCK_CAPS | KB_LOCK_SCROLL));
+    g_kb.locks = uint8_t(locks & (LOCK_NUM | LOCK_CAPS | LOCK_SCROLL));
     g_kb.layout = -1;
     kb_select_layout(KB_LAYOUT_US);
     kb_touch();
@@ -195,9 +195,9 @@ void kb_enable() { g_kb.disabled = false; }
 uint32_t kb_idle_time() { return elapsed(now_ms(), g_kb.last_byte_time); }
 void kb_touch() { g_kb.last_byte_time = now_ms(); }
 
-void kb_toggle_caps() { g_kb.locks ^= KB_LOCK_CAPS; }
-void kb_toggle_num() { g_kb.locks ^= KB_LOCK_NUM; }
-void kb_toggle_scroll() { g_kb.locks ^= KB_LOCK_SCROLL; }
+void kb_toggle_caps() { g_kb.locks ^= LOCK_CAPS; }
+void kb_toggle_num() { g_kb.locks ^= LOCK_NUM; }
+void kb_toggle_scroll() { g_kb.locks ^= LOCK_SCROLL; }
 
 int kb_push_raw(const kb_entry* entry) { return entry ? ring_push(*entry) : -1; }
 int kb_pop_raw(kb_entry* entry) { return entry ? ring_pop(entry) : -1; }
@@ -228,16 +228,16 @@ uint8_t kb_locks() { return g_kb.locks; }
 
 uint16_t kb_modifiers() {
     uint16_t modifiers = 0;
-    if (g_kb.locks & KB_LOCK_CAPS) modifiers |= KB_MOD_CAPS;
-    if (g_kb.locks & KB_LOCK_NUM) modifiers |= KB_MOD_NUM;
-    if (g_kb.locks & KB_LOCK_SCROLL) modifiers |= KB_MOD_SCROLL;
+    if (g_kb.locks & LOCK_CAPS) modifiers |= KB_MOD_CAPS;
+    if (g_kb.locks & LOCK_NUM) modifiers |= KB_MOD_NUM;
+    if (g_kb.locks & LOCK_SCROLL) modifiers |= KB_MOD_SCROLL;
     static const struct {
         uint8_t index;
         uint16_t bit;
     } KEYS[] = {
-        {KB_INDEX_LSHIFT, KB_MOD_LSHIFT}, {KB_INDEX_RSHIFT, KB_MOD_RSHIFT},
-        {KB_INDEX_LALT, KB_MOD_LALT},     {KB_INDEX_RALT, KB_MOD_RALT},
-        {KB_INDEX_LCTRL, KB_MOD_LCTRL},   {KB_INDEX_RCTRL, KB_MOD_RCTRL},
+        {SCAN_LSHIFT, KB_MOD_LSHIFT}, {SCAN_RSHIFT, KB_MOD_RSHIFT},
+        {SCAN_LALT, KB_MOD_LALT},     {SCAN_RALT, KB_MOD_RALT},
+        {SCAN_LCTRL, KB_MOD_LCTRL},   {SCAN_RCTRL, KB_MOD_RCTRL},
     };
     for (const auto& key : KEYS)
         if (g_kb.state[key.index] != KB_KEY_UP) modifiers |= key.bit;

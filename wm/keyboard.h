@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/input_codes.h"
 #include "wm/kb_layouts.h"
 
 constexpr int KB_KEY_COUNT = 256;
@@ -22,22 +23,8 @@ constexpr uint8_t KB_KEY_UP = 0;
 constexpr uint8_t KB_KEY_PRESSED = 1;
 constexpr uint8_t KB_KEY_HELD = 2;  // down and repeating
 
-// Lock state bits (kb_start, kb_locks).
-constexpr uint8_t KB_LOCK_NUM = 0x01;
-constexpr uint8_t KB_LOCK_CAPS = 0x02;
-constexpr uint8_t KB_LOCK_SCROLL = 0x04;
-
-// Key indexes with a meaning of their own (scan codes; +0x80 for keys sent after 0xE0).
-constexpr uint8_t KB_INDEX_LSHIFT = 0x2A;
-constexpr uint8_t KB_INDEX_RSHIFT = 0x36;
-constexpr uint8_t KB_INDEX_LCTRL = 0x1D;
-constexpr uint8_t KB_INDEX_RCTRL = 0x9D;
-constexpr uint8_t KB_INDEX_LALT = 0x38;
-constexpr uint8_t KB_INDEX_RALT = 0xB8;
-constexpr uint8_t KB_INDEX_CAPS = 0x3A;
-constexpr uint8_t KB_INDEX_NUM = 0x45;
-constexpr uint8_t KB_INDEX_SCROLL = 0x46;
-constexpr uint8_t KB_INDEX_BREAK = 0xC6;  // Ctrl+Break
+// The lock state (kb_start, kb_locks) is made of LOCK_* bits and a key index is a key number
+// (SCAN_*), both of platform/input_codes.h.
 
 // One key ring entry: the key index and the modifier word (KB_MOD_*) at the time of the press.
 struct kb_entry {
@@ -56,7 +43,7 @@ void kb_set_clock(kb_clock_fn clock);
 void kb_set_pump(kb_pump_fn pump);
 
 // Starts the keyboard: clears every state, takes the lock toggles the platform reports
-// (KB_LOCK_* bits), selects layout 0 and notes the time as that of the last key byte.
+// (LOCK_* bits), selects layout 0 and notes the time as that of the last key byte.
 void kb_start(uint8_t locks);
 // Stops it: clears the key states, the ring and the repeat timers.
 void kb_stop();

@@ -257,7 +257,7 @@ void mouse_poll() {
 
 void mouse_apply(int32_t dx, int32_t dy, int raw_buttons) {
     if (!g_mouse.initialised || g_mouse.hidden) return;
-    raw_buttons &= MOUSE_RAW_LEFT | MOUSE_RAW_RIGHT;
+    raw_buttons &= POINTER_BUTTON_LEFT | POINTER_BUTTON_RIGHT;
     if (dx == 0 && dy == 0 && raw_buttons == g_mouse.previous_raw && raw_buttons == 0) {
         start_idle_tracking();
         g_mouse.state = 0;
@@ -266,9 +266,9 @@ void mouse_apply(int32_t dx, int32_t dy, int raw_buttons) {
     g_mouse.idle_tracking = false;
     g_mouse.previous_raw = raw_buttons;
     int previous = g_mouse.state;
-    g_mouse.state = button_bits(previous, raw_buttons & MOUSE_RAW_LEFT, MOUSE_LEFT_PRESSED, MOUSE_LEFT_HELD,
+    g_mouse.state = button_bits(previous, raw_buttons & POINTER_BUTTON_LEFT, MOUSE_LEFT_PRESSED, MOUSE_LEFT_HELD,
                                 MOUSE_LEFT_RELEASED, &g_mouse.left_press) |
-                    button_bits(previous, raw_buttons & MOUSE_RAW_RIGHT, MOUSE_RIGHT_PRESSED,
+                    button_bits(previous, raw_buttons & POINTER_BUTTON_RIGHT, MOUSE_RIGHT_PRESSED,
                                 MOUSE_RIGHT_HELD, MOUSE_RIGHT_RELEASED, &g_mouse.right_press);
     if (dx == 0 && dy == 0) return;
     Rect old = picture_rect();
@@ -428,7 +428,7 @@ void mouse_platform_move(int32_t x, int32_t y) {
 }
 
 void mouse_platform_buttons(int raw_buttons) {
-    raw_buttons &= MOUSE_RAW_LEFT | MOUSE_RAW_RIGHT;
+    raw_buttons &= POINTER_BUTTON_LEFT | POINTER_BUTTON_RIGHT;
     if (raw_buttons == g_mouse.platform_raw) return;
     g_mouse.platform_raw = raw_buttons;
     // Nothing is read while the pointer is hidden or frozen, so no click waits for later.

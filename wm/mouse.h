@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/input_codes.h"
 #include "wm/rect.h"
 
 // Button state bits, as read after each poll.
@@ -25,9 +26,8 @@ constexpr int MOUSE_PRESSED = MOUSE_LEFT_PRESSED | MOUSE_RIGHT_PRESSED;
 constexpr int MOUSE_HELD = MOUSE_LEFT_HELD | MOUSE_RIGHT_HELD;
 constexpr int MOUSE_RELEASED = MOUSE_LEFT_RELEASED | MOUSE_RIGHT_RELEASED;
 
-// Raw button bits of mouse_apply and mouse_read_raw.
-constexpr int MOUSE_RAW_LEFT = 0x01;
-constexpr int MOUSE_RAW_RIGHT = 0x02;
+// The raw buttons of mouse_apply and mouse_read_raw are POINTER_BUTTON_* bits
+// (platform/input_codes.h); the middle button is not used.
 
 constexpr uint32_t MOUSE_REPEAT_MS = 250;
 
@@ -48,7 +48,7 @@ void mouse_draw();
 // One reading of the platform's pointer: moves the drawn pointer to it and updates the button
 // state. Nothing while hidden or frozen (then no button bits occur either).
 void mouse_poll();
-// Applies a movement and the raw buttons (MOUSE_RAW_*): the button state bits, then the move
+// Applies a movement and the raw buttons (POINTER_BUTTON_*): the button state bits, then the move
 // (clamped so the hot spot stays on the screen). Nothing while hidden.
 void mouse_apply(int32_t dx, int32_t dy, int raw_buttons);
 
@@ -105,7 +105,7 @@ void mouse_reset_idle();
 
 // The platform pointer is at (x, y) in frame coordinates.
 void mouse_platform_move(int32_t x, int32_t y);
-// The raw buttons held now (MOUSE_RAW_*). Changes wait in a short queue and are taken one per
+// The raw buttons held now (POINTER_BUTTON_*). Changes wait in a short queue and are taken one per
 // poll, so that a press and release reported together still make a click.
 void mouse_platform_buttons(int raw_buttons);
 // Forgets held buttons and waiting changes (the program lost the foreground).

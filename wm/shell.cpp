@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "platform/host_fault.h"
+#include "platform/input_codes.h"
 #include "wm/input_record.h"
 #include "wm/video.h"
 #include "wm/wm.h"
 
 namespace {
-
-constexpr uint8_t SCAN_ESCAPE = 0x01;
 
 struct shell_state {
     int startup_lock;

@@ -21,7 +21,9 @@ void headless_set_platform_pointer(int) {}
 
 } // namespace
 
+// Nobody sits at it: only played input arrives, and its clock is virtual.
 const display_backend display_headless_backend = {
+    {.virtual_clock = true, .person_input = false},
     headless_start, headless_stop, headless_open, headless_close, headless_show,
     headless_pump, headless_milliseconds, headless_wait, headless_set_title,
     headless_set_platform_pointer,

@@ -30,9 +30,9 @@ win32_state g_win = {nullptr, false, nullptr, 0, 0, 1, true, false, false, false
 
 int lock_state() {
     int locks = 0;
-    if (GetKeyState(VK_NUMLOCK) & 1) locks |= DISPLAY_LOCK_NUM;
-    if (GetKeyState(VK_CAPITAL) & 1) locks |= DISPLAY_LOCK_CAPS;
-    if (GetKeyState(VK_SCROLL) & 1) locks |= DISPLAY_LOCK_SCROLL;
+    if (GetKeyState(VK_NUMLOCK) & 1) locks |= LOCK_NUM;
+    if (GetKeyState(VK_CAPITAL) & 1) locks |= LOCK_CAPS;
+    if (GetKeyState(VK_SCROLL) & 1) locks |= LOCK_SCROLL;
     return locks;
 }
 
@@ -61,22 +61,22 @@ void pointer_message(HWND window, UINT message, LPARAM position) {
     int button = 0, down = 0;
     switch (message) {
     case WM_LBUTTONDOWN:
-        button = DISPLAY_BUTTON_LEFT, down = 1;
+        button = POINTER_BUTTON_LEFT, down = 1;
         break;
     case WM_LBUTTONUP:
-        button = DISPLAY_BUTTON_LEFT;
+        button = POINTER_BUTTON_LEFT;
         break;
     case WM_RBUTTONDOWN:
-        button = DISPLAY_BUTTON_RIGHT, down = 1;
+        button = POINTER_BUTTON_RIGHT, down = 1;
         break;
     case WM_RBUTTONUP:
-        button = DISPLAY_BUTTON_RIGHT;
+        button = POINTER_BUTTON_RIGHT;
         break;
     case WM_MBUTTONDOWN:
-        button = DISPLAY_BUTTON_MIDDLE, down = 1;
+        button = POINTER_BUTTON_MIDDLE, down = 1;
         break;
     case WM_MBUTTONUP:
-        button = DISPLAY_BUTTON_MIDDLE;
+        button = POINTER_BUTTON_MIDDLE;
         break;
     default:
         break;
@@ -99,7 +99,7 @@ void key_message(UINT message, LPARAM flags) {
     bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     if (down && (flags & (1 << 30))) return; // the platform's own repeat
     int code = int((flags >> 16) & 0x7F);
-    if (flags & (1 << 24)) code |= 0x80;
+    if (flags & (1 << 24)) code |= SCAN_EXTENDED;
     if (code) win32_key_event(code, down);
 }
 
@@ -325,9 +325,9 @@ bool win32_full_screen() {
 
 void win32_key_event(int code, bool down) {
     display_set_locks(lock_state());
-    if (code == 0x38) g_win.alt_left = down;
-    if (code == 0xB8) g_win.alt_right = down;
-    if (code == 0x1C) {
+    if (code == SCAN_LALT) g_win.alt_left = down;
+    if (code == SCAN_RALT) g_win.alt_right = down;
+    if (code == SCAN_ENTER) {
         // Alt+Enter belongs to the display; neither its press nor its release reaches the program.
         if (down && (g_win.alt_left || g_win.alt_right) &&
             g_win.presenter == &win32_gdi_presenter) {
@@ -343,7 +343,9 @@ void win32_key_event(int code, bool down) {
     queue(DISPLAY_EVENT_KEY, code, down ? 1 : 0, 0, 0);
 }
 
+// A person works it with the keyboard and the pointer; the clock is the host's.
 const display_backend display_screen_backend = {
+    {.virtual_clock = false, .person_input = true},
     win32_start, win32_stop,         win32_open, win32_close,     win32_show,
     win32_pump,  win32_milliseconds, win32_wait, win32_set_title, win32_set_platform_pointer,
 };

@@ -227,18 +227,18 @@ TEST_F(ScreenHelpers, APressInsideAFrameMovesTheFocusBeforeTheKeyIsHandled) {
     g_handled_by.clear();
     EXPECT_EQ(focus_dispatch(65), 65);
     EXPECT_EQ(g_handled_by, "a") << "no button down: the focus stays";
-    mouse_apply(0, 0, MOUSE_RAW_LEFT);
+    mouse_apply(0, 0, POINTER_BUTTON_LEFT);
     EXPECT_EQ(focus_dispatch(-2), -2);
     EXPECT_EQ(g_handled_by, "ab");
     EXPECT_STREQ(focus_current_name(), "B");
     mouse_apply(0, 0, 0);
     mouse_set_position(59, 29);  // the last column and row inside A's frame
-    mouse_apply(0, 0, MOUSE_RAW_LEFT);
+    mouse_apply(0, 0, POINTER_BUTTON_LEFT);
     focus_dispatch(-2);
     EXPECT_STREQ(focus_current_name(), "A");
     mouse_apply(0, 0, 0);
     mouse_set_position(60, 40);  // one right of B
-    mouse_apply(0, 0, MOUSE_RAW_LEFT);
+    mouse_apply(0, 0, POINTER_BUTTON_LEFT);
     focus_dispatch(-2);
     EXPECT_STREQ(focus_current_name(), "A");
     mouse_apply(0, 0, 0);

@@ -85,13 +85,13 @@ TEST_F(SdlDisplay, KeysBecomeSetOneScanCodesWithoutRepeats) {
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(keys[0].code, 0x1E);
     EXPECT_EQ(keys[0].down, 1);
-    EXPECT_EQ(keys[0].locks, DISPLAY_LOCK_CAPS);
+    EXPECT_EQ(keys[0].locks, LOCK_CAPS);
     EXPECT_EQ(keys[1].code, 0x1E);
     EXPECT_EQ(keys[1].down, 0);
     EXPECT_EQ(keys[2].code, 0xCD);
     EXPECT_EQ(keys[3].code, 0x9C);
     EXPECT_EQ(keys[4].code, 0x9D);
-    EXPECT_EQ(keys[4].locks, DISPLAY_LOCK_NUM);
+    EXPECT_EQ(keys[4].locks, LOCK_NUM);
 }
 
 TEST_F(SdlDisplay, AltEnterSwitchesTheWindowAndNeverReachesTheProgram) {
@@ -134,11 +134,11 @@ TEST_F(SdlDisplay, FocusCloseAndPointer) {
     SDL_PushEvent(&press);
     std::vector<display_event> buttons = of_type(drain(), DISPLAY_EVENT_POINTER_BUTTON);
     ASSERT_EQ(buttons.size(), 1u);
-    EXPECT_EQ(buttons[0].code, DISPLAY_BUTTON_RIGHT);
+    EXPECT_EQ(buttons[0].code, POINTER_BUTTON_RIGHT);
     EXPECT_EQ(buttons[0].down, 1);
     EXPECT_EQ(buttons[0].x, 123);
     EXPECT_EQ(buttons[0].y, 45);
-    EXPECT_EQ(buttons[0].buttons, DISPLAY_BUTTON_RIGHT);
+    EXPECT_EQ(buttons[0].buttons, POINTER_BUTTON_RIGHT);
 }
 
 TEST_F(SdlDisplay, TheScreenSaverStaysOffAndTheMouseFree) {

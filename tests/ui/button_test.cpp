@@ -32,7 +32,7 @@ protected:
     void click(int32_t x, int32_t y) {
         mouse_platform_move(x, y);
         input_get();
-        mouse_platform_buttons(MOUSE_RAW_LEFT);
+        mouse_platform_buttons(POINTER_BUTTON_LEFT);
         input_get();
         mouse_platform_buttons(0);
         input_get();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/display_headless.h"
+#include "platform/input_codes.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/scroll.h"
 #include "ui/window.h"
@@ -43,7 +44,7 @@ protected:
     void mouse(int32_t x, int32_t y, bool down) {
         mouse_show();
         mouse_platform_move(x, y);
-        mouse_platform_buttons(down ? MOUSE_RAW_LEFT : 0);
+        mouse_platform_buttons(down ? POINTER_BUTTON_LEFT : 0);
         mouse_poll();
     }
     std::vector<const char*> items_;
@@ -156,35 +157,35 @@ TEST_F(ListBoxTest, KeysAreIgnoredWhileTheMouseButtonIsHeld) {
     later(100);
     mouse(0, 0, true);  // outside the box
     list_poll(list_, -1, 1);
-    EXPECT_EQ(list_poll(list_, LIST_KEY_DOWN, 1), 0);
+    EXPECT_EQ(list_poll(list_, KEY_DOWN, 1), 0);
     EXPECT_EQ(list_selection(list_), -1);
 }
 
 TEST_F(ListBoxTest, AHeldArrowMovesAtOnceThenOnlyAfterTheRepeatDelay) {
     make({"A", "B", "C", "D", "E"}, 5);
     list_select(list_, 4);
-    EXPECT_EQ(list_key(list_, LIST_KEY_UP, LIST_KEYS_DEFAULT), 1);
+    EXPECT_EQ(list_key(list_, KEY_UP, LIST_KEYS_DEFAULT), 1);
     later(100);
-    EXPECT_EQ(list_key(list_, LIST_KEY_UP, LIST_KEYS_DEFAULT), 0);
+    EXPECT_EQ(list_key(list_, KEY_UP, LIST_KEYS_DEFAULT), 0);
     later(399);
-    EXPECT_EQ(list_key(list_, LIST_KEY_UP, LIST_KEYS_DEFAULT), 0);
+    EXPECT_EQ(list_key(list_, KEY_UP, LIST_KEYS_DEFAULT), 0);
     later(1);
-    EXPECT_EQ(list_key(list_, LIST_KEY_UP, LIST_KEYS_DEFAULT), 1);
+    EXPECT_EQ(list_key(list_, KEY_UP, LIST_KEYS_DEFAULT), 1);
     EXPECT_EQ(list_selection(list_), 2);
     // A pass without a key ends the repeat: the next press moves at once.
     list_key(list_, -1, LIST_KEYS_DEFAULT);
-    EXPECT_EQ(list_key(list_, LIST_KEY_DOWN, LIST_KEYS_DEFAULT), 1);
-    EXPECT_EQ(list_key(list_, LIST_KEY_DOWN, 0), 0) << "arrows switched off";
+    EXPECT_EQ(list_key(list_, KEY_DOWN, LIST_KEYS_DEFAULT), 1);
+    EXPECT_EQ(list_key(list_, KEY_DOWN, 0), 0) << "arrows switched off";
 }
 
 TEST_F(ListBoxTest, TheFirstKeyAfterTheSettlePauseIsConsumed) {
     make({"A", "B", "C"}, 3);
     list_select(list_, 0);
-    EXPECT_EQ(list_key(list_, LIST_KEY_DOWN, LIST_KEYS_DEFAULT), 1);
+    EXPECT_EQ(list_key(list_, KEY_DOWN, LIST_KEYS_DEFAULT), 1);
     later(501);
-    EXPECT_EQ(list_key(list_, LIST_KEY_DOWN, LIST_KEYS_DEFAULT), 0);
+    EXPECT_EQ(list_key(list_, KEY_DOWN, LIST_KEYS_DEFAULT), 0);
     EXPECT_EQ(list_selection(list_), 1);
-    EXPECT_EQ(list_key(list_, LIST_KEY_DOWN, LIST_KEYS_DEFAULT), 1);
+    EXPECT_EQ(list_key(list_, KEY_DOWN, LIST_KEYS_DEFAULT), 1);
 }
 
 TEST_F(ListBoxTest, TypeAheadMatchesFurtherLettersAmongItemsSharingTheFirst) {
@@ -220,7 +221,7 @@ TEST_F(ListBoxTest, TypeAheadOnTheSelectedItemOnlyTellsTheHandler) {
 
 TEST_F(ListBoxTest, OtherKeysChangeNothing) {
     make({"A", "B"}, 2);
-    for (int key : {LIST_KEY_ENTER, LIST_KEY_HOME, LIST_KEY_END, LIST_KEY_PAGE_UP, LIST_KEY_PAGE_DOWN})
+    for (int key : {KEY_ENTER, KEY_HOME, KEY_END, KEY_PAGE_UP, KEY_PAGE_DOWN})
         EXPECT_EQ(list_key(list_, key, LIST_KEYS_DEFAULT), 0) << key;
     EXPECT_EQ(list_selection(list_), -1);
 }

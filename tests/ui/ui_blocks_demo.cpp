@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "db/color.h"
+#include "platform/input_codes.h"
 #include "db/file_db.h"
 #include "db/font.h"
 #include "ui/fontmgr.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int32_t PANEL_X = 120, PANEL_Y = 70, PANEL_W = 400, PANEL_H = 340;
 constexpr int32_t LIST_X = 20, LIST_Y = 74, LIST_W = 300, LIST_ROWS = 4;
 constexpr int32_t EDIT_X = 20, EDIT_Y = 196, EDIT_W = 360;
-constexpr int KEY_TAB = 9;
 
 const char* const TYPES[] = {"Full installation", "Compact installation", "Custom selection",
                              "Minimal files",     "Network client",       "Run from the disc"};
@@ -180,7 +180,7 @@ int demo_main(int argument_count, char** argument_vector) {
     cursor_load();
     while (!g.quit) {
         int key = input_get();
-        if (key == INPUT_KEY_ESCAPE) break;
+        if (key == KEY_ESCAPE) break;
         if (key == KEY_TAB || (key == INPUT_MOUSE && clicked_other_control())) {
             g.focus_on_list = !g.focus_on_list;
             draw_focus();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/color.h"
+#include "platform/input_codes.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/widget.h"
@@ -67,13 +68,13 @@ protected:
 TEST_F(EditBox, TypingInsertsAtTheCursorUpToTheMaximum) {
     open("ac");
     EXPECT_EQ(edit_box_cursor(), 2) << "the cursor starts at the end";
-    edit_box_key(EDIT_KEY_LEFT);
+    edit_box_key(KEY_LEFT);
     type("b");
     EXPECT_STREQ(buffer_, "abc");
     EXPECT_EQ(edit_box_cursor(), 2);
-    edit_box_key(EDIT_KEY_HOME);
+    edit_box_key(KEY_HOME);
     type("<");
-    edit_box_key(EDIT_KEY_END);
+    edit_box_key(KEY_END);
     type(">");
     EXPECT_STREQ(buffer_, "<abc>");
     edit_box_key(-1);
@@ -87,7 +88,7 @@ TEST_F(EditBox, AFullTextTakesNoMoreCharacters) {
     open(full.c_str());
     type("y");
     EXPECT_EQ(std::string(buffer_), full);
-    edit_box_key(EDIT_KEY_HOME);
+    edit_box_key(KEY_HOME);
     type("y");
     EXPECT_EQ(std::string(buffer_), full);
 }
@@ -100,46 +101,46 @@ TEST_F(EditBox, ATextLongerThanTheMaximumIsCutAtOpening) {
 
 TEST_F(EditBox, BackspaceAndDeleteStopAtTheEnds) {
     open("abc");
-    edit_box_key(EDIT_KEY_DELETE);
+    edit_box_key(KEY_DELETE);
     EXPECT_STREQ(buffer_, "abc") << "Delete at the end";
-    edit_box_key(EDIT_KEY_BACKSPACE);
+    edit_box_key(KEY_BACKSPACE);
     EXPECT_STREQ(buffer_, "ab");
-    edit_box_key(EDIT_KEY_HOME);
-    edit_box_key(EDIT_KEY_BACKSPACE);
+    edit_box_key(KEY_HOME);
+    edit_box_key(KEY_BACKSPACE);
     EXPECT_STREQ(buffer_, "ab") << "Backspace at the start";
-    edit_box_key(EDIT_KEY_DELETE);
+    edit_box_key(KEY_DELETE);
     EXPECT_STREQ(buffer_, "b");
-    edit_box_key(EDIT_KEY_LEFT);
+    edit_box_key(KEY_LEFT);
     EXPECT_EQ(edit_box_cursor(), 0);
-    edit_box_key(EDIT_KEY_RIGHT);
-    edit_box_key(EDIT_KEY_RIGHT);
+    edit_box_key(KEY_RIGHT);
+    edit_box_key(KEY_RIGHT);
     EXPECT_EQ(edit_box_cursor(), 1);
 }
 
 TEST_F(EditBox, EscapeBringsBackTheTextOfOpeningOrOfTheLastEnter) {
     open("C:\\GAME");
     type("S");
-    edit_box_key(EDIT_KEY_ESCAPE);
+    edit_box_key(KEY_ESCAPE);
     EXPECT_STREQ(buffer_, "C:\\GAME");
     EXPECT_EQ(edit_box_cursor(), 0);
-    edit_box_key(EDIT_KEY_END);
+    edit_box_key(KEY_END);
     type("2");
-    edit_box_key(EDIT_KEY_ENTER);
+    edit_box_key(KEY_ENTER);
     EXPECT_STREQ(buffer_, "C:\\GAME2") << "Enter keeps the text";
     type("3");
-    edit_box_key(EDIT_KEY_ESCAPE);
+    edit_box_key(KEY_ESCAPE);
     EXPECT_STREQ(buffer_, "C:\\GAME2");
 }
 
 TEST_F(EditBox, EscapeOnABoxOpenedEmptyClearsIt) {
     open("");
     type("abc");
-    edit_box_key(EDIT_KEY_ESCAPE);
+    edit_box_key(KEY_ESCAPE);
     EXPECT_STREQ(buffer_, "");
     // Enter on an empty text saves nothing: Escape still clears.
-    edit_box_key(EDIT_KEY_ENTER);
+    edit_box_key(KEY_ENTER);
     type("x");
-    edit_box_key(EDIT_KEY_ESCAPE);
+    edit_box_key(KEY_ESCAPE);
     EXPECT_STREQ(buffer_, "");
 }
 
@@ -149,7 +150,7 @@ TEST_F(EditBox, TheCaretFollowsTheLastVisibleCharacter) {
     EXPECT_EQ(pixel(113, 50), TEST_WHITE);
     EXPECT_EQ(pixel(113, 57), TEST_WHITE);
     EXPECT_EQ(pixel(112, 50), TEST_BLACK);
-    edit_box_key(EDIT_KEY_HOME);
+    edit_box_key(KEY_HOME);
     EXPECT_EQ(pixel(100, 50), TEST_WHITE) << "at the start the caret is the field's first column";
 }
 
@@ -159,7 +160,7 @@ TEST_F(EditBox, ALongTextScrollsToKeepTheCursorInTheField) {
     // F (70) inks 5 columns and E (69) 4: the field starts with E.
     EXPECT_EQ(pixel(103, 50), TEST_WHITE);
     EXPECT_EQ(pixel(104, 50), TEST_BLACK);
-    edit_box_key(EDIT_KEY_HOME);
+    edit_box_key(KEY_HOME);
     EXPECT_EQ(pixel(105, 50), TEST_WHITE) << "A inks 6 columns";
 }
 

@@ -114,11 +114,11 @@ TEST_F(WinDisplay, ThePointerIsReportedInFrameCoordinatesAndClosingIsAskedNotDon
     std::vector<display_event> events = drain();
     const display_event* button = find(events, DISPLAY_EVENT_POINTER_BUTTON);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->code, DISPLAY_BUTTON_LEFT);
+    EXPECT_EQ(button->code, POINTER_BUTTON_LEFT);
     EXPECT_EQ(button->down, 1);
     EXPECT_EQ(button->x, 321);
     EXPECT_EQ(button->y, 201);
-    EXPECT_EQ(button->buttons, DISPLAY_BUTTON_LEFT);
+    EXPECT_EQ(button->buttons, POINTER_BUTTON_LEFT);
     EXPECT_NE(find(events, DISPLAY_EVENT_CLOSE), nullptr);
     EXPECT_TRUE(IsWindow(window));
 }

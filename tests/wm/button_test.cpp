@@ -79,9 +79,9 @@ TEST_F(Buttons, APressOnAButtonNotEnteredBeforeSendsNothing) {
     make(10, 10);
     // The move and the press reach the program in the same pass.
     move(115, 115);
-    button(DISPLAY_BUTTON_LEFT, true);
+    button(POINTER_BUTTON_LEFT, true);
     EXPECT_EQ(passes(1), (Codes{INPUT_MOUSE}));
-    button(DISPLAY_BUTTON_LEFT, false);
+    button(POINTER_BUTTON_LEFT, false);
     // Released, the pointer rests on the button: only now does it enter.
     EXPECT_EQ(passes(2), (Codes{INPUT_MOUSE, ENTER}));
 }

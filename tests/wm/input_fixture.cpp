@@ -83,9 +83,9 @@ std::vector<int> InputTest::move_and_pass(int32_t x, int32_t y) {
 
 std::vector<int> InputTest::click(int32_t x, int32_t y) {
     std::vector<int> codes = move_and_pass(x, y);
-    button(DISPLAY_BUTTON_LEFT, true);
+    button(POINTER_BUTTON_LEFT, true);
     for (int code : passes(1)) codes.push_back(code);
-    button(DISPLAY_BUTTON_LEFT, false);
+    button(POINTER_BUTTON_LEFT, false);
     for (int code : passes(2)) codes.push_back(code);
     return codes;
 }

@@ -14,7 +14,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The platform pointer moves to (x, y) / a button (DISPLAY_BUTTON_*) goes down or up there.
+    // The platform pointer moves to (x, y) / a button (POINTER_BUTTON_*) goes down or up there.
     static void move(int32_t x, int32_t y);
     static void button(int bit, bool down);
     // A key (DirectInput key number) goes down or up.

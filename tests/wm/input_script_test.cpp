@@ -14,7 +14,7 @@
 namespace {
 
 // Events as short words, for readable expectations: "v1E" key down, "^1E" key up,
-// "m10,20" move, "b0"/"B0" button down/up, "w100" wait, "d:NAME" dump.
+// "m10,20" move, "b1"/"B1" button down/up (the POINTER_BUTTON_* bit), "w100" wait, "d:NAME" dump.
 std::string describe(const input_event& event) {
     char text[300];
     switch (event.type) {
@@ -58,9 +58,9 @@ TEST(InputScript, EveryCommandExpandsIntoItsEvents) {
     EXPECT_EQ(expand("key Ctrl+Alt+Delete"), "v1D v38 vD3 ^D3 ^38 ^1D");
     EXPECT_EQ(expand("down Ctrl+Up\nup Ctrl+Up"), "v1D vC8 ^C8 ^1D");
     EXPECT_EQ(expand("move 10 20"), "m10,20");
-    EXPECT_EQ(expand("click 320 240"), "m320,240 w20 b0 w100 B0");
-    EXPECT_EQ(expand("rclick 5 6"), "m5,6 w20 b1 w100 B1");
-    EXPECT_EQ(expand("press\nrelease\nrpress\nrrelease"), "b0 B0 b1 B1");
+    EXPECT_EQ(expand("click 320 240"), "m320,240 w20 b1 w100 B1");
+    EXPECT_EQ(expand("rclick 5 6"), "m5,6 w20 b2 w100 B2");
+    EXPECT_EQ(expand("press\nrelease\nrpress\nrrelease"), "b1 B1 b2 B2");
     EXPECT_EQ(expand("dump shots/first.png"), "d:shots/first.png");
     EXPECT_EQ(expand("dump  Screen 1.BMP  "), "d:Screen 1.BMP");
 }
@@ -146,7 +146,7 @@ TEST(InputScript, LoadsAFileAndNamesItInMistakes) {
     input_script script;
     char error[256];
     ASSERT_EQ(script_load(path, &script, error, sizeof error), 0) << error;
-    EXPECT_EQ(events_of(script), "m1,2 m3,4 w20 b0 w100 B0");
+    EXPECT_EQ(events_of(script), "m1,2 m3,4 w20 b1 w100 B1");
     EXPECT_EQ(script.events[5].line, 2);
     script_free(&script);
 
@@ -178,17 +178,17 @@ TEST(InputScript, RecordingReadsBackAsTheSameEvents) {
         {1000, move(10, 10)},
         {1016, move(12, 11)},
         {1016, move(12, 11)},  // the same place again writes nothing
-        {1200, button(INPUT_BUTTON_DOWN, INPUT_BUTTON_LEFT)},
-        {1300, button(INPUT_BUTTON_UP, INPUT_BUTTON_LEFT)},
+        {1200, button(INPUT_BUTTON_DOWN, POINTER_BUTTON_LEFT)},
+        {1300, button(INPUT_BUTTON_UP, POINTER_BUTTON_LEFT)},
         {1300, key(INPUT_KEY_DOWN, 0x2A)},
         {1300, key(INPUT_KEY_DOWN, 0x1E)},
         {1300, key(INPUT_KEY_UP, 0x1E)},
         {1400, key(INPUT_KEY_UP, 0x2A)},
         {1400, key(INPUT_KEY_DOWN, 0xC8)},
         {2100, key(INPUT_KEY_UP, 0xC8)},
-        {2100, button(INPUT_BUTTON_DOWN, INPUT_BUTTON_RIGHT)},
+        {2100, button(INPUT_BUTTON_DOWN, POINTER_BUTTON_RIGHT)},
         {2150, move(0, 479)},
-        {2150, button(INPUT_BUTTON_UP, INPUT_BUTTON_RIGHT)},
+        {2150, button(INPUT_BUTTON_UP, POINTER_BUTTON_RIGHT)},
         {2150, key(INPUT_KEY_DOWN, 0x56)},
         {2150, key(INPUT_KEY_UP, 0x56)},
         {2150, {INPUT_DUMP, 0, 0, 0, 0, 0, "end.png", 0}},

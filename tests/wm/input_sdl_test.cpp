@@ -107,7 +107,7 @@ TEST_F(SdlInput, KeysPointerFocusAndCloseReachTheProgram) {
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    EXPECT_EQ(passes(), std::vector<int>{INPUT_KEY_ESCAPE});
+    EXPECT_EQ(passes(), std::vector<int>{KEY_ESCAPE});
     // In the background the loop waits for the focus to come back, telling the hooks.
     g_activations.clear();
     input_set_activate_hook(note_activation);
@@ -239,4 +239,23 @@ TEST_F(SdlInput, ARealKeyPressStopsThePlaybackAndRealInputTakesOver) {
     EXPECT_EQ(passes(), std::vector<int>{'y'});
     mouse_position(&x, &y);
     EXPECT_EQ(x, 300);
+}
+
+// A person sits at a screen: input can come without a script, and when a played script runs
+// out the person simply takes over (no Escape, nothing ends).
+TEST_F(SdlInput, OnAScreenThePersonTakesOverWhenAScriptRunsOut) {
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK) << SDL_GetError();
+    EXPECT_EQ(input_can_come(), 1);
+    input_script script;
+    char error[100];
+    ASSERT_EQ(script_parse("t", "type a", 6, &script, error, sizeof error), 0) << error;
+    input_play_start(&script, nullptr);
+    EXPECT_EQ(passes(4), std::vector<int>{'a'});
+    EXPECT_EQ(input_playing(), 0);
+    EXPECT_EQ(input_play_ended(), 0);
+    EXPECT_EQ(input_can_come(), 1);
+    EXPECT_EQ(passes(), std::vector<int>{});
+    key(SDL_SCANCODE_B, true);
+    key(SDL_SCANCODE_B, false);
+    EXPECT_EQ(passes(), std::vector<int>{'b'});
 }

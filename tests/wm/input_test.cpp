@@ -225,3 +225,18 @@ TEST_F(Loop, DialogsRefuseWithoutAWindowSystemOrRoom) {
     wm_exit();
     EXPECT_EQ(dialog_yes_no("?", 0, 0, 15), -1);
 }
+
+// Nobody sits at the headless display: input can come only from a script, a wait for a key
+// gives up at once instead of hanging, and a script that runs out ends the run with Escape.
+TEST_F(Loop, OnTheHeadlessDisplayOnlyAScriptCanGiveInput) {
+    ASSERT_EQ(input_can_come(), 0);
+    EXPECT_EQ(kb_wait_key(), -1);
+    input_script script;
+    char error[100];
+    ASSERT_EQ(script_parse("t", "type a", 6, &script, error, sizeof error), 0) << error;
+    input_play_start(&script, nullptr);
+    EXPECT_EQ(input_can_come(), 1);
+    EXPECT_EQ(passes(4), (Codes{'a', KEY_ESCAPE, KEY_ESCAPE}));
+    EXPECT_EQ(input_play_ended(), 1);
+    input_play_stop();
+}

@@ -35,12 +35,11 @@ protected:
     }
 };
 
-constexpr uint8_t KEY_A = 0x1E, KEY_C = 0x2E, KEY_P = 0x19, KEY_1 = 0x02, KEY_Q = 0x10;
-constexpr uint8_t KEY_LSHIFT = 0x2A, KEY_RCTRL = 0x9D, KEY_LALT = 0x38, KEY_RALT = 0xB8;
-constexpr uint8_t KEY_CAPS = 0x3A, KEY_NUM = 0x45, KEY_UP = 0xC8, KEY_KP7 = 0x47;
+// Character keys by their place on the US board (the others are named in platform/input_codes.h).
+constexpr uint8_t SCAN_A = 0x1E, SCAN_C = 0x2E, SCAN_P = 0x19, SCAN_1 = 0x02, SCAN_Q = 0x10;
 
 TEST_F(Keyboard, HeldKeyRepeatsAfterMoreThanTheDelayThenEveryInterval) {
-    kb_key_event(KEY_A, 1);
+    kb_key_event(SCAN_A, 1);
     EXPECT_EQ(drain(), std::vector<int>{'a'});
     std::vector<uint32_t> repeats;
     for (uint32_t t = 1; t <= 900; t++) {
@@ -48,9 +47,9 @@ TEST_F(Keyboard, HeldKeyRepeatsAfterMoreThanTheDelayThenEveryInterval) {
         if (kb_get_key() == 'a') repeats.push_back(t);
     }
     EXPECT_EQ(repeats, (std::vector<uint32_t>{501, 581, 661, 741, 821}));
-    EXPECT_EQ(kb_key_state(KEY_A), KB_KEY_HELD);
+    EXPECT_EQ(kb_key_state(SCAN_A), KB_KEY_HELD);
 
-    kb_key_event(KEY_A, 0);
+    kb_key_event(SCAN_A, 0);
     kb_repeat_tick(5000);
     EXPECT_EQ(kb_get_key(), -1);
     EXPECT_EQ(kb_keys_down(), 0);
@@ -60,7 +59,7 @@ TEST_F(Keyboard, RepeatTimingIsSettableAndSurvivesAClockGoingBack) {
     kb_set_repeat_delay(200);
     kb_set_repeat_interval(30);
     g_now = 1000;
-    kb_key_event(KEY_A, 1);
+    kb_key_event(SCAN_A, 1);
     kb_get_key();
     kb_repeat_tick(1200);
     EXPECT_EQ(kb_get_key(), -1);
@@ -76,53 +75,53 @@ TEST_F(Keyboard, RepeatTimingIsSettableAndSurvivesAClockGoingBack) {
 }
 
 TEST_F(Keyboard, CapsLockTogglesInLayout0AndInvertsShiftOnLettersOnly) {
-    tap(KEY_CAPS);
-    tap(KEY_A);
-    tap(KEY_1);
-    kb_key_event(KEY_LSHIFT, 1);
-    tap(KEY_A);
-    kb_key_event(KEY_LSHIFT, 0);
-    tap(KEY_CAPS);
-    tap(KEY_A);
+    tap(SCAN_CAPS_LOCK);
+    tap(SCAN_A);
+    tap(SCAN_1);
+    kb_key_event(SCAN_LSHIFT, 1);
+    tap(SCAN_A);
+    kb_key_event(SCAN_LSHIFT, 0);
+    tap(SCAN_CAPS_LOCK);
+    tap(SCAN_A);
     // Shift and Caps Lock themselves give no code.
     EXPECT_EQ(drain(), (std::vector<int>{-1, 'A', '1', -1, 'a', -1, 'a'}));
 }
 
 TEST_F(Keyboard, CapsLockInNationalLayoutsIsSwitchedOnByItAndOffByShift) {
     kb_select_layout(KB_LAYOUT_FRENCH);
-    tap(KEY_CAPS);
-    tap(KEY_CAPS);
-    EXPECT_TRUE(kb_locks() & KB_LOCK_CAPS);
-    kb_feed_scan(KEY_Q);  // the AZERTY A key
-    kb_feed_scan(KEY_Q | 0x80);
-    tap(KEY_LSHIFT);
-    EXPECT_FALSE(kb_locks() & KB_LOCK_CAPS);
-    kb_feed_scan(KEY_Q);
-    kb_feed_scan(KEY_Q | 0x80);
+    tap(SCAN_CAPS_LOCK);
+    tap(SCAN_CAPS_LOCK);
+    EXPECT_TRUE(kb_locks() & LOCK_CAPS);
+    kb_feed_scan(SCAN_Q);  // the AZERTY A key
+    kb_feed_scan(SCAN_Q | 0x80);
+    tap(SCAN_LSHIFT);
+    EXPECT_FALSE(kb_locks() & LOCK_CAPS);
+    kb_feed_scan(SCAN_Q);
+    kb_feed_scan(SCAN_Q | 0x80);
     EXPECT_EQ(drain(), (std::vector<int>{-1, -1, 'A', -1, 'a'}));
 }
 
 TEST_F(Keyboard, HoldingALockKeySwitchesItOnce) {
-    kb_key_event(KEY_CAPS, 1);
+    kb_key_event(SCAN_CAPS_LOCK, 1);
     for (uint32_t t = 0; t <= 2000; t += 10) kb_repeat_tick(t);
-    kb_key_event(KEY_CAPS, 0);
-    EXPECT_TRUE(kb_locks() & KB_LOCK_CAPS);
+    kb_key_event(SCAN_CAPS_LOCK, 0);
+    EXPECT_TRUE(kb_locks() & LOCK_CAPS);
 }
 
 TEST_F(Keyboard, NumLockDecidesBetweenDigitsAndNavigationOnTheKeypad) {
-    kb_start(KB_LOCK_NUM);
-    tap(KEY_KP7);
-    kb_key_event(KEY_LSHIFT, 1);
-    tap(KEY_KP7);
-    kb_key_event(KEY_LSHIFT, 0);
-    tap(KEY_NUM);
-    tap(KEY_KP7);
-    tap(KEY_UP);  // the arrow block ignores Num Lock
+    kb_start(LOCK_NUM);
+    tap(SCAN_KP_7);
+    kb_key_event(SCAN_LSHIFT, 1);
+    tap(SCAN_KP_7);
+    kb_key_event(SCAN_LSHIFT, 0);
+    tap(SCAN_NUM_LOCK);
+    tap(SCAN_KP_7);
+    tap(SCAN_UP);  // the arrow block ignores Num Lock
     EXPECT_EQ(drain(), (std::vector<int>{'7', -1, 0x147, -1, 0x147, 0x148}));
 
     kb_set_keypad_locked(true);
-    tap(KEY_KP7);
-    tap(KEY_A);
+    tap(SCAN_KP_7);
+    tap(SCAN_A);
     EXPECT_EQ(drain(), (std::vector<int>{-1, 'a'}));
     kb_set_keypad_locked(false);
 }
@@ -131,9 +130,9 @@ TEST_F(Keyboard, AltPAndAltCGiveThePauseAndDumpCodesInEveryLayout) {
     for (int layout = 0; layout < KB_LAYOUT_COUNT; layout++) {
         SCOPED_TRACE(layout);
         kb_select_layout(layout);
-        for (uint8_t alt : {KEY_LALT, KEY_RALT}) {
+        for (uint8_t alt : {SCAN_LALT, SCAN_RALT}) {
             kb_key_event(alt, 1);
-            for (uint8_t scan : {KEY_P, KEY_C}) {
+            for (uint8_t scan : {SCAN_P, SCAN_C}) {
                 kb_feed_scan(scan);
                 kb_feed_scan(scan | 0x80);
             }
@@ -144,25 +143,25 @@ TEST_F(Keyboard, AltPAndAltCGiveThePauseAndDumpCodesInEveryLayout) {
 }
 
 TEST_F(Keyboard, ExtendedKeysAndRightHandModifiers) {
-    kb_key_event(KEY_UP, 1);
+    kb_key_event(SCAN_UP, 1);
     EXPECT_EQ(kb_key_state(0xC8), KB_KEY_PRESSED);
     EXPECT_EQ(kb_key_state(0x48), KB_KEY_UP);
     EXPECT_EQ(kb_keys_down(), 1);
-    kb_key_event(KEY_UP, 0);
-    kb_key_event(KEY_RCTRL, 1);
+    kb_key_event(SCAN_UP, 0);
+    kb_key_event(SCAN_RCTRL, 1);
     EXPECT_EQ(kb_modifiers() & KB_MOD_CTRL, KB_MOD_RCTRL);
-    tap(KEY_C);
-    kb_key_event(KEY_RCTRL, 0);
+    tap(SCAN_C);
+    kb_key_event(SCAN_RCTRL, 0);
     EXPECT_EQ(kb_keys_down(), 0);
     EXPECT_EQ(drain(), (std::vector<int>{0x148, -1, 0x03}));
 }
 
 TEST_F(Keyboard, TheRingHoldsSixtyThreeKeysAndDropsTheNext) {
-    for (int i = 0; i < KB_RING_SIZE; i++) tap(KEY_A);
+    for (int i = 0; i < KB_RING_SIZE; i++) tap(SCAN_A);
     std::vector<int> codes = drain();
     EXPECT_EQ(codes.size(), size_t(KB_RING_SIZE - 1));
 
-    kb_entry entry = {KEY_A, 0, 0};
+    kb_entry entry = {SCAN_A, 0, 0};
     for (int i = 0; i < KB_RING_SIZE - 1; i++) EXPECT_EQ(kb_push_raw(&entry), 0);
     EXPECT_EQ(kb_push_raw(&entry), -1);
     for (int i = 0; i < KB_RING_SIZE - 1; i++) EXPECT_EQ(kb_pop_raw(&entry), 0);
@@ -170,23 +169,23 @@ TEST_F(Keyboard, TheRingHoldsSixtyThreeKeysAndDropsTheNext) {
 }
 
 TEST_F(Keyboard, CtrlBreakResetsTheKeyboard) {
-    kb_key_event(KB_INDEX_LCTRL, 1);
-    kb_key_event(KEY_A, 1);
+    kb_key_event(SCAN_LCTRL, 1);
+    kb_key_event(SCAN_A, 1);
     kb_feed_scan(0xE0);
     kb_feed_scan(0x46);
     EXPECT_EQ(kb_keys_down(), 0);
     EXPECT_EQ(kb_get_key(), -1);
-    EXPECT_FALSE(kb_locks() & KB_LOCK_SCROLL);
+    EXPECT_FALSE(kb_locks() & LOCK_SCROLL);
     kb_repeat_tick(5000);
     EXPECT_EQ(kb_get_key(), -1);
 }
 
 TEST_F(Keyboard, WhileDisabledPressesAreIgnoredAndReleasesStillCount) {
-    kb_key_event(KEY_A, 1);
+    kb_key_event(SCAN_A, 1);
     kb_get_key();
     kb_disable();
-    kb_key_event(KEY_C, 1);
-    kb_key_event(KEY_A, 0);
+    kb_key_event(SCAN_C, 1);
+    kb_key_event(SCAN_A, 0);
     EXPECT_EQ(kb_keys_down(), 0);
     kb_enable();
     kb_repeat_tick(5000);
@@ -195,12 +194,12 @@ TEST_F(Keyboard, WhileDisabledPressesAreIgnoredAndReleasesStillCount) {
 
 int g_pumps = 0;
 int press_on_third_pump() {
-    if (++g_pumps == 3) kb_key_event(KEY_A, 1);
+    if (++g_pumps == 3) kb_key_event(SCAN_A, 1);
     return 0;
 }
 
 TEST_F(Keyboard, WaitKeyPumpsUntilAKeyIsDownAndClearsAfterwards) {
-    tap(KEY_C);
+    tap(SCAN_C);
     g_pumps = 0;
     kb_set_pump(press_on_third_pump);
     EXPECT_EQ(kb_wait_key(), 0);
@@ -213,7 +212,7 @@ TEST_F(Keyboard, WaitKeyPumpsUntilAKeyIsDownAndClearsAfterwards) {
 
 TEST_F(Keyboard, IdleTimeCountsFromTheLastKeyByte) {
     g_now = 1000;
-    tap(KEY_A);
+    tap(SCAN_A);
     g_now = 1500;
     EXPECT_EQ(kb_idle_time(), 500u);
     kb_touch();
@@ -240,7 +239,7 @@ TEST_F(Keyboard, KeyNumbersOfNationalLayoutsNameTheCharacter) {
     // Key numbers say which character the key types (the US key of that character); the
     // layout's table moves them to the key that types it there.
     kb_select_layout(KB_LAYOUT_FRENCH);
-    tap(KEY_A);
+    tap(SCAN_A);
     tap(0x0C);  // "-"
     EXPECT_EQ(drain(), (std::vector<int>{'a', '-'}));
     kb_select_layout(KB_LAYOUT_GERMAN);

@@ -35,11 +35,11 @@ const uint8_t PICTURE[12] = {0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
 TEST_F(Pointer, HoldingRepeatsThePressEvery250MillisecondsAndReleasing) {
     mouse_show();
     std::vector<int> states;
-    mouse_apply(0, 0, MOUSE_RAW_LEFT);
+    mouse_apply(0, 0, POINTER_BUTTON_LEFT);
     states.push_back(mouse_buttons());
     for (uint32_t t : {1100u, 1250u, 1251u, 1300u, 1502u}) {
         display_headless_set_time(t);
-        mouse_apply(0, 0, MOUSE_RAW_LEFT);
+        mouse_apply(0, 0, POINTER_BUTTON_LEFT);
         states.push_back(mouse_buttons());
     }
     mouse_apply(0, 0, 0);
@@ -48,23 +48,23 @@ TEST_F(Pointer, HoldingRepeatsThePressEvery250MillisecondsAndReleasing) {
     states.push_back(mouse_buttons());
     EXPECT_EQ(states, (std::vector<int>{0x01, 0x04, 0x04, 0x05, 0x04, 0x05, 0x10, 0}));
     // Both buttons at once keep their own bits.
-    mouse_apply(0, 0, MOUSE_RAW_LEFT | MOUSE_RAW_RIGHT);
+    mouse_apply(0, 0, POINTER_BUTTON_LEFT | POINTER_BUTTON_RIGHT);
     EXPECT_EQ(mouse_buttons(), 0x03);
-    mouse_apply(0, 0, MOUSE_RAW_RIGHT);
+    mouse_apply(0, 0, POINTER_BUTTON_RIGHT);
     EXPECT_EQ(mouse_buttons(), 0x18);
 }
 
 TEST_F(Pointer, WhileHiddenClicksProduceNoEvents) {
     EXPECT_EQ(mouse_is_hidden(), 1);
     move(100, 100);
-    button(DISPLAY_BUTTON_LEFT, true);
-    button(DISPLAY_BUTTON_LEFT, false);
+    button(POINTER_BUTTON_LEFT, true);
+    button(POINTER_BUTTON_LEFT, false);
     EXPECT_EQ(passes(3), std::vector<int>{});
     // Shown, a click outside every button gives -2 for the press and for the release.
     mouse_show();
     EXPECT_EQ(passes(1), std::vector<int>{});
-    button(DISPLAY_BUTTON_LEFT, true);
-    button(DISPLAY_BUTTON_LEFT, false);
+    button(POINTER_BUTTON_LEFT, true);
+    button(POINTER_BUTTON_LEFT, false);
     EXPECT_EQ(passes(3), (std::vector<int>{INPUT_MOUSE, INPUT_MOUSE}));
     int32_t x, y;
     input_event_position(&x, &y);
