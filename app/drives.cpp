@@ -127,6 +127,9 @@ int list_usable_drives(char names[DRIVE_SLOTS][3], uint64_t free_bytes[DRIVE_SLO
     int found = 0;
     for (int drive = 3; drive <= DRIVE_SLOTS; drive++) {
         uint64_t bytes = 0;
+        // Only the machine's own drives are offered: on Linux the host's "/" is no drive a
+        // person installs a game to.
+        if (!host_drive_offered(char('A' + drive - 1))) continue;
         if (!drive_free_space(drive, &bytes) || bytes == 0) continue;
         snprintf(names[found], 3, "%c:", 'A' + drive - 1);
         free_bytes[found++] = bytes;
@@ -167,6 +170,24 @@ char install_type_drive_letter(const install_session* session, int type, int pos
     if (type < 0 || type >= INSTALL_TYPE_SLOTS) return 0;
     const type_drives& list = session->drives[type];
     return position >= 0 && position < list.count ? list.letters[position] : 0;
+}
+
+void describe_missing_room(const install_session* session, int type, char* out, size_t size) {
+    char names[DRIVE_SLOTS][3];
+    uint64_t free_bytes[DRIVE_SLOTS];
+    int drives = list_usable_drives(names, free_bytes);
+    int best = -1;
+    for (int i = 0; i < drives; i++)
+        if (best < 0 || free_bytes[i] > free_bytes[best]) best = i;
+    const install_type& chosen = session->types[type];
+    unsigned long long needed = (unsigned long long)(double(chosen.size) * INSTALL_SPACE_FACTOR);
+    int written = snprintf(out, size, "'%s' needs %llu bytes (its size and 13 %% more); ", chosen.name, needed);
+    if (written < 0 || size_t(written) >= size) return;
+    if (best < 0)
+        snprintf(out + written, size - size_t(written), "no drive has any room.");
+    else
+        snprintf(out + written, size - size_t(written), "the most room found is %llu bytes, on %s.",
+                 static_cast<unsigned long long>(free_bytes[best]), names[best]);
 }
 
 void release_drive_lists(install_session* session) {

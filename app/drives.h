@@ -3,12 +3,13 @@
 // install panel's Next action that builds, checks and creates the destination folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/install_session.h"
 
-// Fills `names` ("C:" ...) and `free_bytes` for the drives C to Z with free space; returns how
-// many were found.
+// Fills `names` ("C:" ...) and `free_bytes` for the drives C to Z that are offered for an
+// installation (host_drive_offered) and have free space; returns how many were found.
 int list_usable_drives(char names[DRIVE_SLOTS][3], uint64_t free_bytes[DRIVE_SLOTS]);
 // Builds the drive lists of every install type of the session; call once after
 // read_install_types. 1.
@@ -37,5 +38,8 @@ void show_destination_refusal(const char* key, const char* argument);
 // session's installation log and creates the folder, then sets the session's status to
 // SCREEN_ADVANCE. A refusal shows its message, leaves nothing made and the status as it was.
 void accept_destination(install_session* session);
+// Writes why install type `type` fits on no drive: the room it needs and the most room a drive
+// has, in bytes (`size` bytes of `out`; 160 are enough).
+void describe_missing_room(const install_session* session, int type, char* out, size_t size);
 // Releases the per-type drive texts.
 void release_drive_lists(install_session* session);

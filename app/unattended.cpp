@@ -99,7 +99,16 @@ int unattended_install(install_session* session, const unattended_options* optio
 
     session->status = SCREEN_RUNNING;
     accept_destination(session);
-    if (session->status != SCREEN_ADVANCE) return UNATTENDED_NOTHING;
+    if (session->status != SCREEN_ADVANCE) {
+        int offered = 0;
+        install_type_drives(session, type, &offered);
+        if (!options->folder && offered == 0) {
+            char why[256];
+            describe_missing_room(session, type, why, sizeof why);
+            fprintf(stderr, "%s\n", why);
+        }
+        return UNATTENDED_NOTHING;
+    }
     fprintf(stderr, "Installing '%s' into %s\n", install_session_type(session).name,
             session->destination);
 

@@ -144,6 +144,11 @@ void host_source_close(host_source* source);
 
 // 1 when the drive (a letter 'A' to 'Z', either case) exists, else 0.
 int host_drive_exists(char letter);
+// 1 when the drive is one to offer for an installation: on Linux a drive the system root maps
+// itself (SETUP_ROOT/drives/<letter>), never the host's own "/" that Z: stands for when the root
+// does not map Z: (a destination typed on it is still accepted); on Windows every drive that
+// exists.
+int host_drive_offered(char letter);
 // Free bytes of the drive's file system, in 64 bits (a 32-bit figure wraps on today's disks).
 int host_drive_free_space(char letter, uint64_t* bytes);
 // Test hook: reports `bytes` as the free space of an existing drive from now on; a negative

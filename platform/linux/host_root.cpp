@@ -148,6 +148,7 @@ struct drive_table {
     ino_t inode;
     unsigned generation;
     bool present[DRIVE_COUNT];
+    bool host_root[DRIVE_COUNT];  // Z: standing for the host's "/", not a drive of the root
     char folder[DRIVE_COUNT][NATIVE_PATH_MAX];
 };
 drive_table g_drives;
@@ -158,6 +159,7 @@ void resolve_drive(const char* root, int index) {
     struct stat info;
     char resolved[PATH_MAX];
     g_drives.present[index] = false;
+    g_drives.host_root[index] = false;
     if (stat(link, &info) == 0 && S_ISDIR(info.st_mode) && realpath(link, resolved)) {
         if (strlen(resolved) >= NATIVE_PATH_MAX) return;
         strcpy(g_drives.folder[index], resolved);
@@ -166,6 +168,7 @@ void resolve_drive(const char* root, int index) {
         // Z: is the host's root unless drives/z exists in any form (even as a broken link).
         strcpy(g_drives.folder[index], "/");
         g_drives.present[index] = true;
+        g_drives.host_root[index] = true;
     }
 }
 
@@ -209,6 +212,12 @@ unsigned host_drive_folders(const char* folders[26]) {
 int host_drive_exists(char letter) {
     char folder[NATIVE_PATH_MAX];
     return host_drive_folder(letter, folder, sizeof folder) == 0 ? 1 : 0;
+}
+
+int host_drive_offered(char letter) {
+    int index = letter_index(letter);
+    const drive_table* table = index < 0 ? nullptr : current_drives();
+    return table && table->present[index] && !table->host_root[index] ? 1 : 0;
 }
 
 int host_drive_free_space(char letter, uint64_t* bytes) {

@@ -18,6 +18,8 @@ int host_drive_exists(char letter) {
     return (GetLogicalDrives() >> (letter - 'A')) & 1 ? 1 : 0;
 }
 
+int host_drive_offered(char letter) { return host_drive_exists(letter); }
+
 int host_drive_free_space(char letter, uint64_t* bytes) {
     if (!bytes) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no place for the free space");
     *bytes = 0;

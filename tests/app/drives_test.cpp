@@ -182,6 +182,30 @@ TEST_F(Drives, ATypeNameLongerThanItsRecordIsRefused) {
     EXPECT_EQ(session.types[0].name, name.substr(1));
 }
 
+TEST_F(Drives, TheHostsOwnRootIsNeverOfferedUnlessTheRootMapsZ) {
+    // Z: stands for the host's "/", which has room on any machine; C: has none.
+    add_drive('C', 1000);
+    ASSERT_EQ(host_set_free_space_override('Z', -1), 0);
+    load(SETTINGS);
+    EXPECT_TRUE(offered(0).empty());
+    char names[DRIVE_SLOTS][3];
+    uint64_t free_bytes[DRIVE_SLOTS];
+    EXPECT_EQ(list_usable_drives(names, free_bytes), 1);
+    EXPECT_STREQ(names[0], "C:");
+    char why[256];
+    describe_missing_room(&session, 0, why, sizeof why);
+    EXPECT_STREQ(why, "'Tiny' needs 1130 bytes (its size and 13 % more); the most room found is 1000 bytes, on C:.");
+    // A destination typed on Z: is still one the user may choose.
+    char full[SETUP_PATH_SIZE], argument[SETUP_PATH_SIZE];
+    EXPECT_EQ(check_destination(&session, 'C', "Z:\\tmp", full, argument), nullptr) << argument;
+
+    // A Z: the root maps itself is one of its drives.
+    add_drive('Z', 500000000);
+    release_install_types(&session);
+    build_drive_lists(&session);
+    EXPECT_EQ(offered(0), std::vector<std::string>{"Z: 500 MB"});
+}
+
 TEST_F(Drives, DrivesAAndBAreNeverOffered) {
     add_drive('A', 500000000);
     add_drive('B', 500000000);
