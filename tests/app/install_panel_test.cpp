@@ -135,12 +135,16 @@ struct PanelMedium {
         fs::copy_file(BIN + "/qvuninst", dir.file("db/qvuninst.exe"));
         dir.write("medium/files/game.exe", "game");
         fs::copy_file(BIN + "/setup", medium + "/setup");
-        ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" + dir.file("db") + "' --method stored");
-        EXPECT_EQ(pack.status, 0) << pack.output;
+        pack();
         fs::create_directories(root + "/drives/c");
         fs::create_directories(root + "/drives/d");
     }
 
+    // Packs the install database from the files in db/ (again, after a test changed them).
+    void pack() const {
+        ProgramResult packed = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" + dir.file("db") + "' --method stored");
+        EXPECT_EQ(packed.status, 0) << packed.output;
+    }
     // Plays `script` to the installer on the headless display.
     ProgramResult play(const std::string& script) const {
         dir.write("medium/session.script", script);
@@ -224,6 +228,18 @@ TEST(PanelRun, ExitEscapeAltXAndAltF4LeaveNothingInstalled) {
         EXPECT_EQ(run.status, 0) << script << run.output;
         EXPECT_EQ(m.drives(), before) << script;
     }
+}
+
+TEST(PanelRun, FontsTooLargeForThePanelEndTheRunAsOneThatCouldNotStart) {
+    // A 200-pixel text font: the panel would be taller than the screen, its buttons off it.
+    PanelMedium m(TWO_TYPES);
+    m.dir.write("db/font0.fon", test_font_bytes(200));
+    m.pack();
+    auto before = m.drives();
+    ProgramResult run = m.play("wait 500\nkey Enter\nwait 500\nkey Enter\nwait 500\n");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("The install panel does not fit the screen"), std::string::npos) << run.output;
+    EXPECT_EQ(m.drives(), before) << "nothing made";
 }
 
 TEST(PanelRun, EnterInTheFolderBoxInstallsTheFirstTypeOnTheFirstDrive) {

@@ -22,8 +22,8 @@ int g_title_number = 0;
 
 void write_test_font(const TempDir& dir) { dir.write("font0.fon", test_font_bytes()); }
 
-std::string test_font_bytes() {
-    const int count = 256, height = TEST_FONT_HEIGHT, width = 6;
+std::string test_font_bytes(int height) {
+    const int count = 256, width = 6;
     std::string file;
     put32(file, count);
     put32(file, height);

@@ -15,9 +15,9 @@
 // Writes "font0.fon": 256 glyphs of width 6 (glyph c has width 6, solid ink in its left
 // `c % 6 + 1` columns), line height 8, gap 1.
 void write_test_font(const TempDir& dir);
-// The bytes of that font file.
-std::string test_font_bytes();
 constexpr int TEST_FONT_HEIGHT = 8;
+// The bytes of that font file; with `height`, the same glyphs that many rows high.
+std::string test_font_bytes(int height = TEST_FONT_HEIGHT);
 constexpr int TEST_FONT_ADVANCE = 7;
 
 class ScreenTest : public ::testing::Test {
