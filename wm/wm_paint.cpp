@@ -2,9 +2,11 @@
 // colour codes converted through the scheme. Shapes are cut to (fills) or checked against
 // (lines, outlines, text) the window's buffer, so no call writes outside it.
 #include <cstddef>
+#include <cstring>
 
 #include "db/color.h"
 #include "db/font.h"
+#include "db/memory.h"
 #include "wm/draw.h"
 #include "wm/wm_internal.h"
 
@@ -83,23 +85,49 @@ int wm_fill(int id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t
     return 0;
 }
 
+// Draws text whose shadow would leave the buffer: into a copy of the pixels under it one row
+// and one column larger, of which only what lies inside the window goes back.
+static void draw_text_clipped(Window* window, const char* text, int32_t width, int32_t x, int32_t y,
+                       int32_t height, uint32_t word) {
+    int32_t pitch = width + 1, rows = height + 1;
+    uint8_t* scratch = static_cast<uint8_t*>(heap_alloc(size_t(pitch) * size_t(rows)));
+    if (!scratch) return;
+    memset(scratch, 0, size_t(pitch) * size_t(rows));
+    int32_t inside_width = window->width - x < pitch ? window->width - x : pitch;
+    int32_t inside_rows = window->height - y < rows ? window->height - y : rows;
+    for (int32_t row = 0; row < inside_rows; row++)
+        memcpy(scratch + ptrdiff_t(row) * pitch, window->buffer + ptrdiff_t(y + row) * window->width + x,
+               size_t(inside_width));
+    font_draw_text(scratch, text, width, pitch, word);
+    for (int32_t row = 0; row < inside_rows; row++)
+        memcpy(window->buffer + ptrdiff_t(y + row) * window->width + x, scratch + ptrdiff_t(row) * pitch,
+               size_t(inside_width));
+    heap_free(scratch);
+}
+
 int wm_text(int id, const char* text, int32_t width, int32_t x, int32_t y, int32_t colour) {
     Window* window = drawable(id);
     if (!window || !text || x < 0 || y < 0) return -1;
     if (width == 0) width = (colour & WM_TEXT_FIXED) ? font_fixed_width(text) : font_text_width(text);
-    // A shadow lies one pixel right of and below the text.
-    int32_t shadow = (colour & WM_TEXT_SHADOW) ? 1 : 0;
-    if (x + width + shadow > window->width) {
+    if (x + width > window->width) {
         if (!(colour & WM_TEXT_CUT)) return 0;
-        width = window->width - x - shadow;
+        width = window->width - x;
     }
     int32_t height = font_line_height();
-    if (width <= 0 || y + height + shadow > window->height) return 0;
+    if (width <= 0 || y + height > window->height) return 0;
     if (!(colour & WM_TEXT_NO_FILL)) fill_background(window, x, y, width, height);
     int ink = palette_index(colour & 0xFFFF);
     if (ink < 0) return 0;
     uint32_t word = uint32_t(ink) | (uint32_t(colour) & 0xFF0000u);
-    font_draw_text(window->buffer + ptrdiff_t(y) * window->width + x, text, width, window->width, word);
+    // A shadow lies one pixel right of and below the text: text that ends at the window's
+    // right or bottom edge is drawn, and its shadow cut there.
+    bool shadow_crosses = (colour & WM_TEXT_SHADOW) &&
+                          (x + width >= window->width || y + height >= window->height);
+    if (shadow_crosses) {
+        draw_text_clipped(window, text, width, x, y, height, word);
+    } else {
+        font_draw_text(window->buffer + ptrdiff_t(y) * window->width + x, text, width, window->width, word);
+    }
     if (colour & WM_TEXT_TO_SCREEN) {
         Rect area = {x, y, x + width - 1, y + height - 1};
         wm_draw_rect(id, &area);

@@ -256,6 +256,7 @@ TEST_F(ScreenHelpers, APanelWindowThatCannotBeMadeEndsTheSequenceAsAQuit) {
     EXPECT_EQ(install_panel_screen(&session), SCREEN_QUIT) << "never an installation without a destination";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "The install panel could not be opened.\n");
     EXPECT_EQ(session.status, SCREEN_QUIT);
+    EXPECT_TRUE(session.stage_failed) << "the run ends as one that could not start";
     EXPECT_EQ(focus_current_name(), nullptr);
     free_setup_settings();
 }

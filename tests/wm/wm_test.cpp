@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/file_db.h"
+#include "db/font.h"
 #include "db/memory.h"
 #include "platform/display.h"
 #include "platform/display_headless.h"
@@ -244,6 +245,23 @@ TEST_F(WindowManager, TextIsCutAtTheRightEdgeOnlyWhenAsked) {
     wm_text(id, "A", 0, 0, 12, 7 | WM_TEXT_TO_SCREEN);
     EXPECT_EQ(buffer[12 * 40], 7);
     EXPECT_EQ(display_headless_frame()[12 * 640], 7) << "drawn to the screen as asked";
+}
+
+TEST_F(WindowManager, ShadowedTextEndingAtTheEdgesIsDrawnWithItsShadowCut) {
+    ASSERT_EQ(start(0), WM_OK);
+    int id = wm_create(0, 0, 40, 20, 5, 0);
+    uint8_t* buffer = wm_buffer(id);
+    // "A" is 7 pixels wide and 8 high: at (33, 12) it ends exactly at the right and bottom
+    // edges; its shadow, one pixel right and below, would leave the window.
+    int32_t width = font_text_width("A");
+    ASSERT_EQ(width, 7);
+    wm_text(id, "A", 0, 40 - width, 20 - TEST_FONT_HEIGHT, 7 | WM_TEXT_SHADOW);
+    EXPECT_EQ(buffer[12 * 40 + 33], 7) << "the text is drawn";
+    EXPECT_EQ(buffer[19 * 40 + 38], 7);
+    EXPECT_NE(buffer[13 * 40 + 39], 5) << "the shadow inside the window is drawn";
+    EXPECT_NE(buffer[13 * 40 + 39], 7);
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 40; x++) ASSERT_EQ(buffer[y * 40 + x], 5) << "nothing above the text";
 }
 
 TEST_F(WindowManager, InitNeedsATitleAndRunsOnce) {
