@@ -73,14 +73,15 @@ void on_display_event(const display_event* event) {
 void on_activate(int active) { input_set_active(active); }
 
 // The pointer's part of the window search: from the top window down, until a window reports
-// the pointer over it or a modal window has been offered the pointer.
+// the pointer over it or a modal window has been offered the pointer. A modal window stops
+// the search while hidden too: the windows below it stay out of reach until it is gone.
 int offer_pointer_to_buttons() {
     int32_t code = -1;
     for (int depth = wm_window_count() - 1; depth >= 1; depth--) {
         if (depth >= wm_window_count()) continue;  // a callback destroyed windows
         Window* window = wm_window_at_depth(depth);
         if (!window) continue;
-        bool modal = (window->flags & (WF_MODAL | WF_HIDDEN)) == WF_MODAL;
+        bool modal = (window->flags & WF_MODAL) != 0;
         if (buttons_process(window, &code) == 0) break;
         if (modal) break;
     }

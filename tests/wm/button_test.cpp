@@ -67,6 +67,19 @@ TEST_F(Buttons, HoverPressAndReleaseSendTheirCodesAndShowTheirPictures) {
     EXPECT_EQ(y, 50);
 }
 
+TEST_F(Buttons, AModalWindowAboveStopsTheSearchEvenWhileHidden) {
+    make(10, 10);
+    // A modal window elsewhere on the screen, above the button's window: the pointer never
+    // reaches the windows below it, shown or hidden.
+    int modal = wm_create(400, 300, 50, 50, 7, WF_MODAL);
+    ASSERT_GE(modal, 0);
+    wm_hide(modal);
+    EXPECT_EQ(run_script("move 115 115\npress\nrelease"), (Codes{INPUT_MOUSE, INPUT_MOUSE}))
+        << "no button takes the press";
+    wm_destroy(modal);
+    EXPECT_EQ(run_script("move 116 116"), (Codes{ENTER}));
+}
+
 TEST_F(Buttons, ReleasingOutsideSendsDownThenLeaveAndNoUp) {
     make(10, 10);
     EXPECT_EQ(run_script("move 115 115\npress\nmove 160 160\nrelease"),
