@@ -81,6 +81,7 @@ struct Window {
     Button* pressed_button;
     MenuBar* menu_bar;
     wm_blit_fn blit;
+    bool drawn;              // wm_draw has put it on the screen whole at least once
 };
 
 // ---- Start and stop -------------------------------------------------------------------------

@@ -191,6 +191,7 @@ int wm_draw(int id) {
     Window* window = wm_lookup(id);
     if (!window) return -1;
     wm_draw_window_rect(window, &window->rect, nullptr);
+    window->drawn = true;
     return 0;
 }
 

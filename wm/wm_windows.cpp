@@ -109,11 +109,14 @@ int wm_show(int id) {
     if (!window) return -1;
     int depth = wm_depth(window);
     int top = g_wm.count - 1;
+    bool was_hidden = (window->flags & WF_HIDDEN) != 0;
     window->flags &= ~WF_HIDDEN;
-    // The top window is drawn whether or not it was hidden: a window just created is shown
-    // this way as well as with wm_draw.
+    // The top window is drawn when it comes out of hiding, or when it was never drawn (a
+    // window just created is brought up this way as well as with wm_draw). A visible top
+    // window stays as the screen shows it: a click raises it, and must not flush changes
+    // its owner has not drawn yet.
     if (depth == top) {
-        wm_draw(id);
+        if (was_hidden || !window->drawn) wm_draw(id);
         return 0;
     }
     if (window->flags & WF_KEEP_DEPTH) return 0;

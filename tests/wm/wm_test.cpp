@@ -227,6 +227,22 @@ TEST_F(WindowManager, HidingRedrawsWhatTheWindowCovered) {
     EXPECT_EQ(frame[120 * 640 + 120], 9);
 }
 
+TEST_F(WindowManager, ShowingTheVisibleTopWindowLeavesTheScreenAsItIs) {
+    ASSERT_EQ(start(0), WM_OK);
+    int id = wm_create(100, 100, 50, 50, 44, 0);
+    const uint8_t* frame = display_headless_frame();
+    wm_show(id);
+    EXPECT_EQ(frame[120 * 640 + 120], 44) << "a new window is brought up by wm_show";
+    // A change its owner has not drawn yet stays off the screen when a click raises the
+    // window that is on top already.
+    wm_fill(id, 0, 0, 50, 50, 45);
+    wm_show(id);
+    EXPECT_EQ(frame[120 * 640 + 120], 44);
+    wm_hide(id);
+    wm_show(id);
+    EXPECT_EQ(frame[120 * 640 + 120], 45) << "coming out of hiding draws it";
+}
+
 TEST_F(WindowManager, TextIsCutAtTheRightEdgeOnlyWhenAsked) {
     ASSERT_EQ(start(0), WM_OK);
     int id = wm_create(0, 0, 40, 20, 5, 0);
