@@ -226,6 +226,9 @@ void host_shell_exit();
 // a display exists it writes the text to standard error, after "caption: " when the caption
 // is not empty.
 void host_message_box(const char* caption, const char* text);
+// The same for an error that stops the program: no caption, and the system's stop icon where
+// the host shows boxes.
+void host_error_box(const char* text);
 
 
 // ---- Interrupts -----------------------------------------------------------------------------

@@ -248,7 +248,7 @@ int wm_title_in_use() { return g_wm.title_in_use ? 1 : 0; }
 
 int wm_error_box(const char* text) {
     display_set_platform_pointer(1);
-    host_message_box("", text ? text : "");
+    host_error_box(text ? text : "");
     return 1;
 }
 

@@ -67,3 +67,5 @@ void host_message_box(const char* caption, const char* text) {
     if (caption && *caption) fprintf(stderr, "%s: ", caption);
     fprintf(stderr, "%s\n", text ? text : "");
 }
+
+void host_error_box(const char* text) { host_message_box("", text); }

@@ -169,9 +169,7 @@ bool error_output_redirected() {
     return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
-} // namespace
-
-void host_message_box(const char* caption, const char* text) {
+void show_box(const char* caption, const char* text, UINT icon) {
     if (!text) text = "";
     if (caption && *caption) fprintf(stderr, "%s: ", caption);
     fprintf(stderr, "%s\n", text);
@@ -182,7 +180,14 @@ void host_message_box(const char* caption, const char* text) {
     // The box goes above the full-screen window, which stays topmost otherwise.
     HWND top = GetTopWindow(nullptr);
     if (top) SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    MessageBoxA(nullptr, text, caption ? caption : "",
-                MB_OK | (caption && *caption ? MB_ICONERROR : 0));
+    MessageBoxA(nullptr, text, caption ? caption : "", MB_OK | icon);
     if (top) SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
+
+} // namespace
+
+void host_message_box(const char* caption, const char* text) {
+    show_box(caption, text, caption && *caption ? MB_ICONERROR : 0);
+}
+
+void host_error_box(const char* text) { show_box("", text, MB_ICONERROR); }
