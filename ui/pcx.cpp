@@ -134,7 +134,10 @@ uint8_t* decode(const uint8_t* file, size_t size, int32_t* width, int32_t* heigh
     }
     // A sound stream ends with the last row. A run reaching past it, or codes left over, mean
     // a run count was damaged somewhere and the rows above were decoded from shifted data.
-    if (run.count > 0 || data.at != data.end) {
+    // A version-5 file whose palette marker is missing keeps its 769-byte tail after the data.
+    bool tail_unmarked = version == PCX_VERSION_PALETTE && !has_palette &&
+                         data.at == file + size - PCX_PALETTE_TAIL;
+    if (run.count > 0 || (data.at != data.end && !tail_unmarked)) {
         if (run.count > 0)
             snprintf(fault, fault_size, "has damaged image data: a run goes %d pixels past the "
                      "last row", run.count);
