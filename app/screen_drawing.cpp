@@ -47,7 +47,12 @@ screen_colors screen_colors_load(const sorted_dict* settings) {
     screen_colors colours;
     colours.text = startup_color(settings, "TextColor", {"", 26, 26, 26}, {"", 26, 26, 26});
     colours.highlight = startup_color(settings, "TextHighlightColor", {"", 31, 31, 11}, {"", 31, 31, 31});
-    colours.focus = startup_color(settings, "ControlHightlightColor", {"", 31, 31, 11}, {"", 31, 31, 11});
+    // The key is spelt "ControlHightlightColor" in the settings products already ship with; the
+    // correct spelling is taken too, and the old one wins when both are there.
+    const char* focus_key = "ControlHightlightColor";
+    const char* ignored = nullptr;
+    if (!settings_get_string(settings, "Startup", focus_key, &ignored)) focus_key = "ControlHighlightColor";
+    colours.focus = startup_color(settings, focus_key, {"", 31, 31, 11}, {"", 31, 31, 11});
     return colours;
 }
 

@@ -34,9 +34,9 @@ char** value_slot(const sorted_dict* section, const char* key) {
     return index < 0 ? nullptr : static_cast<char**>(section->entries[index].value);
 }
 
-// Copies at most SETTINGS_LINE_SIZE - 1 characters of text[0, length) and trims the copy.
-void copy_trimmed(char* out, const char* text, size_t length) {
-    if (length > SETTINGS_LINE_SIZE - 1) length = SETTINGS_LINE_SIZE - 1;
+// Copies at most size - 1 characters of text[0, length) and trims the copy.
+void copy_trimmed(char* out, size_t size, const char* text, size_t length) {
+    if (length > size - 1) length = size - 1;
     memcpy(out, text, length);
     out[length] = 0;
     trim_spaces(out);
@@ -59,8 +59,8 @@ bool open_file(settings_file* file, const char* name, const char* mode, int thro
 }
 
 bool read_line(settings_file* file, char* line) {
-    return file->stream ? fdb_fgets(line, SETTINGS_LINE_SIZE, file->stream) != nullptr
-                        : fgets(line, SETTINGS_LINE_SIZE, file->plain) != nullptr;
+    return file->stream ? fdb_fgets(line, SETTINGS_TEXT_SIZE, file->stream) != nullptr
+                        : fgets(line, SETTINGS_TEXT_SIZE, file->plain) != nullptr;
 }
 
 bool write_text(settings_file* file, const char* text) {
@@ -245,21 +245,21 @@ void settings_parse_line(sorted_dict* table, const char* line) {
     const char* close =
         open ? static_cast<const char*>(memchr(open, ']', length - size_t(open - line))) : nullptr;
     if (close) {
-        copy_trimmed(g_section, open + 1, size_t(close - open - 1));
+        copy_trimmed(g_section, sizeof g_section, open + 1, size_t(close - open - 1));
         return;
     }
     const char* equals = static_cast<const char*>(memchr(line, '=', length));
     if (!equals) return;
-    char key[SETTINGS_LINE_SIZE], value[SETTINGS_LINE_SIZE];
-    copy_trimmed(key, line, size_t(equals - line));
-    copy_trimmed(value, equals + 1, length - size_t(equals + 1 - line));
+    char key[SETTINGS_LINE_SIZE], value[SETTINGS_TEXT_SIZE];
+    copy_trimmed(key, sizeof key, line, size_t(equals - line));
+    copy_trimmed(value, sizeof value, equals + 1, length - size_t(equals + 1 - line));
     settings_set_string(table, g_section, key, value);
 }
 
 int settings_load(sorted_dict* table, const char* file_name, int through_database) {
     settings_file file;
     if (!table || !file_name || !open_file(&file, file_name, "rt", through_database)) return 0;
-    char line[SETTINGS_LINE_SIZE];
+    char line[SETTINGS_TEXT_SIZE];
     while (read_line(&file, line)) settings_parse_line(table, line);
     close_file(&file);
     return 1;

@@ -7,7 +7,10 @@
 
 #include "app/sorted_dict.h"
 
-constexpr int SETTINGS_LINE_SIZE = 256;
+constexpr int SETTINGS_LINE_SIZE = 256;  // section names and keys
+// Lines of the file and the values they give may be longer: a message text (such as the
+// closing message) holds up to 1023 characters.
+constexpr int SETTINGS_TEXT_SIZE = 1024;
 constexpr int SETTINGS_SECTION_SLOTS = 24;
 constexpr int SETTINGS_KEY_SLOTS = 10;
 

@@ -13,6 +13,7 @@
 #include "app/focus_ring.h"
 #include "app/screen_drawing.h"
 #include "app/macros.h"
+#include "app/medium_check.h"
 #include "app/screen_start.h"
 #include "app/screen_ui.h"
 #include "app/screens.h"
@@ -164,6 +165,7 @@ int interrupted_status(install_session* session) {
 // Start-up from the single-instance lock on, then the screens or the unattended installation.
 // Returns the exit status.
 int run_after_start_up(install_session* session, const unattended_options* unattended) {
+    if (!medium_check_start(session->settings, !unattended->silent)) return SETUP_START_FAILED;
     const char* title = get_message_text("ProgramName");
     wm_set_title(title);
     if (wm_title_in_use()) {

@@ -42,49 +42,53 @@ void release(bitmap_font* font) {
 }
 
 // Reads and checks one font file. Every size comes from the file, so each is compared with
-// what the file really holds before anything is allocated or read.
-int load_from(fdb_stream* stream, bitmap_font* font) {
+// what the file really holds before anything is allocated or read. A text naming the fault,
+// or null when the font is sound.
+const char* load_from(fdb_stream* stream, bitmap_font* font) {
+    const char* const CUT_SHORT = "is cut short: the glyph table or the bitmaps end early";
     int64_t length = fdb_filelength(stream);
     uint8_t header[BITMAP_FONT_HEADER_SIZE];
     if (length < BITMAP_FONT_HEADER_SIZE ||
         fdb_fread(header, BITMAP_FONT_HEADER_SIZE, 1, stream) != 1)
-        return -1;
+        return "is cut short: it ends inside the header";
     uint32_t count = read_le32(header);
     uint32_t height = read_le32(header + 4);
     uint32_t gap = read_le32(header + 8);
     int64_t after_header = length - BITMAP_FONT_HEADER_SIZE;
-    if (count == 0 || int64_t(count) * BITMAP_FONT_ENTRY_SIZE > after_header ||
-        height > uint32_t(BITMAP_FONT_MAX_PIXELS) || gap > uint32_t(BITMAP_FONT_MAX_PIXELS))
-        return -1;
+    if (count == 0) return "is damaged: it holds no glyph";
+    if (int64_t(count) * BITMAP_FONT_ENTRY_SIZE > after_header) return CUT_SHORT;
+    if (height > uint32_t(BITMAP_FONT_MAX_HEIGHT)) return "has glyphs taller than the screen";
+    if (gap > uint32_t(BITMAP_FONT_MAX_WIDTH)) return "has a gap wider than the screen";
     font->count = int32_t(count);
     font->height = int32_t(height);
     font->gap = int32_t(gap);
 
     font->glyphs = static_cast<glyph*>(heap_alloc(size_t(count) * sizeof(glyph)));
-    if (!font->glyphs) return -1;
+    if (!font->glyphs) return "is too large for the memory left";
     uint8_t* raw = reinterpret_cast<uint8_t*>(font->glyphs);
-    if (fdb_fread(raw, BITMAP_FONT_ENTRY_SIZE, int32_t(count), stream) != int32_t(count)) return -1;
+    if (fdb_fread(raw, BITMAP_FONT_ENTRY_SIZE, int32_t(count), stream) != int32_t(count)) return CUT_SHORT;
     // The entries are read in place: each 8 raw bytes become one glyph of the same size.
     static_assert(sizeof(glyph) == BITMAP_FONT_ENTRY_SIZE, "entries are converted in place");
     for (uint32_t i = 0; i < count; i++) {
         uint32_t width = read_le32(raw + i * 8);
         uint32_t offset = read_le32(raw + i * 8 + 4);
-        if (width > uint32_t(BITMAP_FONT_MAX_PIXELS)) return -1;
+        if (width > uint32_t(BITMAP_FONT_MAX_WIDTH)) return "has a glyph wider than the screen";
         font->glyphs[i] = glyph{int32_t(width), offset};
         if (int32_t(width) > font->widest) font->widest = int32_t(width);
     }
     // The block ends with the last glyph's bitmap; every other bitmap must lie inside it.
     const glyph& last = font->glyphs[count - 1];
     int64_t block = int64_t(last.offset) + int64_t(row_bytes(last.width)) * font->height;
-    if (block > after_header - int64_t(count) * BITMAP_FONT_ENTRY_SIZE) return -1;
+    if (block > after_header - int64_t(count) * BITMAP_FONT_ENTRY_SIZE) return CUT_SHORT;
     for (uint32_t i = 0; i < count; i++) {
         const glyph& g = font->glyphs[i];
-        if (int64_t(g.offset) + int64_t(row_bytes(g.width)) * font->height > block) return -1;
+        if (int64_t(g.offset) + int64_t(row_bytes(g.width)) * font->height > block)
+            return "is damaged: a glyph's bitmap lies outside the bitmaps";
     }
     font->bitmaps = static_cast<uint8_t*>(heap_alloc(size_t(block > 0 ? block : 1)));
-    if (!font->bitmaps) return -1;
-    if (block > 0 && fdb_fread(font->bitmaps, int32_t(block), 1, stream) != 1) return -1;
-    return 0;
+    if (!font->bitmaps) return "is too large for the memory left";
+    if (block > 0 && fdb_fread(font->bitmaps, int32_t(block), 1, stream) != 1) return CUT_SHORT;
+    return nullptr;
 }
 
 void draw_glyph(const bitmap_font& font, const glyph& g, uint8_t* at, int32_t pitch, uint8_t ink) {
@@ -172,15 +176,30 @@ int bitmap_font_load(int32_t n) {
     if (!stream) return -1;
     bitmap_font loaded;
     memset(&loaded, 0, sizeof loaded);
-    int result = load_from(stream, &loaded);
+    const char* fault = load_from(stream, &loaded);
     fdb_fclose(stream);
-    if (result != 0) {
+    if (fault) {
         release(&loaded);
         return -1;
     }
     release(&slots[n]);
     slots[n] = loaded;
     return 0;
+}
+
+int bitmap_font_check(int32_t n, const char** fault) {
+    *fault = nullptr;
+    if (n < 0 || n >= BITMAP_FONT_SLOTS) return 0;
+    char name[16];
+    snprintf(name, sizeof name, "font%d.fon", int(n));
+    fdb_stream* stream = fdb_fopen(name, "rb");
+    if (!stream) return 0;
+    bitmap_font checked;
+    memset(&checked, 0, sizeof checked);
+    *fault = load_from(stream, &checked);
+    fdb_fclose(stream);
+    release(&checked);
+    return *fault ? -1 : 1;
 }
 
 void bitmap_font_select(int32_t n) {

@@ -53,6 +53,10 @@ typedef void (*color_fade_step_fn)(int32_t step);
 // the intensity, add and multiply tables (computed when the marker is absent). 1 on success;
 // 0 when the file cannot be opened or is shorter than its parts, with the model unchanged.
 int colortable_load(const char* name);
+// Reads a colour-table file as colortable_load does, leaving the model alone: 1 when it is
+// whole, 0 when it cannot be opened, -1 when colortable_load would refuse it, with `fault`
+// naming why as words after the file's name ("is cut short: ..."; a static text).
+int colortable_check(const char* name, const char** fault);
 // On the first call (and the first after color_shutdown): gamma 1.0, loads "color.pal" and,
 // when that worked, sets the hardware palette from the model palette. Later calls return the
 // first call's result at once.

@@ -57,7 +57,39 @@ bool read_fully(intptr_t handle, uint8_t* buffer, int32_t count) {
     return true;
 }
 
+// Reads the file's parts into `file`: null when they are whole, else what is wrong. `marked`
+// tells whether the three tables came with it.
+const char* read_parts(intptr_t handle, table_file* file, bool* marked) {
+    *marked = false;
+    if (!read_fully(handle, file->palette, COLOR_PALETTE_BYTES))
+        return "is cut short: it ends inside the 768-byte palette";
+    if (!read_fully(handle, file->inverse, COLOR_INVERSE_SIZE))
+        return "is cut short: it ends inside the 32768-byte colour lookup table";
+    *marked = read_fully(handle, file->marker, 4) && memcmp(file->marker, COLOR_MARKER, 4) == 0;
+    if (*marked && !read_fully(handle, &file->tables[0][0], 3 * COLOR_TABLE_SIZE))
+        return "is cut short: it ends inside its intensity and mixing tables";
+    return nullptr;
+}
+
 } // namespace
+
+int colortable_check(const char* name, const char** fault) {
+    *fault = nullptr;
+    if (name_hook) name = name_hook(name);
+    intptr_t handle = name ? open_hook(name, COLOR_OPEN_BINARY) : -1;
+    if (handle == -1) return 0;
+    table_file* file = static_cast<table_file*>(alloc_hook(sizeof(table_file)));
+    if (!file) {
+        close_hook(handle);
+        *fault = "cannot be read: there is not enough memory";
+        return -1;
+    }
+    bool marked;
+    *fault = read_parts(handle, file, &marked);
+    close_hook(handle);
+    release_hook(file);
+    return *fault ? -1 : 1;
+}
 
 int colortable_load(const char* name) {
     if (name_hook) name = name_hook(name);
@@ -72,11 +104,8 @@ int colortable_load(const char* name) {
         error_text = "color: not enough memory for the color table\n";
         return 0;
     }
-    bool whole = read_fully(handle, file->palette, COLOR_PALETTE_BYTES) &&
-                 read_fully(handle, file->inverse, COLOR_INVERSE_SIZE);
-    bool marked = whole && read_fully(handle, file->marker, 4) &&
-                  memcmp(file->marker, COLOR_MARKER, 4) == 0;
-    if (marked) whole = read_fully(handle, &file->tables[0][0], 3 * COLOR_TABLE_SIZE);
+    bool marked;
+    bool whole = read_parts(handle, file, &marked) == nullptr;
     close_hook(handle);
     if (!whole) {
         release_hook(file);

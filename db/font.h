@@ -20,8 +20,10 @@ constexpr uint32_t FONT_FIXED = 0x40000;
 // 8-byte entry per glyph (width, bitmap offset), then the bitmaps; 32-bit little-endian.
 constexpr int32_t BITMAP_FONT_HEADER_SIZE = 20;
 constexpr int32_t BITMAP_FONT_ENTRY_SIZE = 8;
-// Files with a glyph wider or taller, or a gap larger, than this are refused as damaged.
-constexpr int32_t BITMAP_FONT_MAX_PIXELS = 1024;
+// Files with a glyph wider or taller than the installer's 640 x 480 screen, or a gap wider,
+// are refused: such a glyph could not be drawn anywhere on it.
+constexpr int32_t BITMAP_FONT_MAX_WIDTH = 640;
+constexpr int32_t BITMAP_FONT_MAX_HEIGHT = 480;
 
 // The eight text operations of a font manager, in this order.
 struct font_operations {
@@ -76,6 +78,10 @@ int bitmap_fonts_init();
 // Loads "font%d.fon" into slot n, replacing what it held only when the file is sound: every
 // count, size and offset is checked against the file's length. 0 or -1.
 int bitmap_font_load(int32_t n);
+// Reads "font%d.fon" as bitmap_font_load does without keeping it: 1 when it is sound, 0 when
+// there is no such file, -1 when bitmap_font_load would refuse it, with `fault` naming why
+// ("is cut short: ..."; a static text).
+int bitmap_font_check(int32_t n, const char** fault);
 // Makes slot n the current bitmap font when n is below 10 and the slot is loaded.
 void bitmap_font_select(int32_t n);
 // Releases every slot (window system shutdown). The manager stays registered.

@@ -209,7 +209,7 @@ bool render(const options& o, rendered_font* out, std::string* error) {
         g.width = p.advance - out->gap;
         if (x0 + p.width > g.width) g.width = x0 + p.width;
         if (g.width < 0) g.width = 0;
-        if (g.width > BITMAP_FONT_MAX_PIXELS) g.width = BITMAP_FONT_MAX_PIXELS;
+        if (g.width > BITMAP_FONT_MAX_WIDTH) g.width = BITMAP_FONT_MAX_WIDTH;
         g.coverage.assign(size_t(g.width * out->height), 0);
         for (int32_t y = 0; y < p.rows; y++) {
             int32_t row = ascent - p.top + y;

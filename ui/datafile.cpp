@@ -3,6 +3,7 @@
 // the managed windows, the status bar and the installer's screens.
 #include "ui/datafile.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "db/color.h"
@@ -28,14 +29,23 @@ bool is_pcx_name(const char* name) {
 
 } // namespace
 
-uint8_t* load_picture(const char* name, int32_t* width, int32_t* height) {
+uint8_t* load_picture_checked(const char* name, int32_t* width, int32_t* height, char* fault,
+                              size_t fault_size) {
     if (width) *width = 0;
     if (height) *height = 0;
+    if (fault_size) fault[0] = 0;
     if (!name || !is_pcx_name(name)) {
-        debug_printf("load_picture: %s is not a PCX picture\n", name ? name : "(no name)");
+        snprintf(fault, fault_size, "is not a PCX picture (its name does not end in .pcx)");
         return nullptr;
     }
-    return pcx_load(name, width, height, shared_palette);
+    return pcx_load_checked(name, width, height, shared_palette, fault, fault_size);
+}
+
+uint8_t* load_picture(const char* name, int32_t* width, int32_t* height) {
+    char fault[PCX_FAULT_SIZE];
+    uint8_t* pixels = load_picture_checked(name, width, height, fault, sizeof fault);
+    if (!pixels) debug_printf("load_picture: %s %s\n", name ? name : "(no name)", fault);
+    return pixels;
 }
 
 uint8_t* load_picture_remapped(const char* name, int32_t* width, int32_t* height) {

@@ -57,35 +57,40 @@ const char* glyph_fault(const aaf_font& font, uint32_t offset, int32_t rows, int
     uint64_t bytes = uint64_t(rows) * uint64_t(width);
     if (uint64_t(offset) + bytes > font.pixel_bytes) return outside;
     for (uint64_t i = 0; i < bytes; i++)
-        if (font.pixels[offset + i] >= AAF_LEVELS) return "a coverage level above 15";
+        if (font.pixels[offset + i] >= AAF_LEVELS) return "has a coverage level above 15";
     return nullptr;
 }
 
 // Parses the header and glyph table, then checks every glyph against the pixel block already
 // read. A text naming the fault, or null when the font is sound.
 const char* check_font(const uint8_t* head, aaf_font* font) {
-    if (memcmp(head, AAF_MAGIC, sizeof AAF_MAGIC) != 0) return "the file does not start with \"AAFF\"";
+    if (memcmp(head, AAF_MAGIC, sizeof AAF_MAGIC) != 0) return "does not start with \"AAFF\"";
     font->height = read_be16(head + 4);
     font->spacing = read_be16(head + 6);
     font->space_width = read_be16(head + 8);
     font->line_spacing = read_be16(head + 10);
     if (font->height < 0 || font->spacing < 0 || font->space_width < 0)
-        return "a negative height, spacing or space width";
-    if (font->height + font->line_spacing < 0) return "the line spacing makes the line height negative";
+        return "has a negative height, spacing or space width";
+    if (font->height + font->line_spacing < 0) return "has a line spacing that makes the line height negative";
+    if (font->height > AAF_MAX_HEIGHT) return "has a character box taller than the screen";
+    if (font->space_width > AAF_MAX_WIDTH || font->spacing > AAF_MAX_WIDTH)
+        return "has a space or spacing wider than the screen";
     for (int32_t c = 0; c < AAF_GLYPHS; c++) {
         const uint8_t* entry = head + AAF_HEADER_SIZE + c * AAF_ENTRY_SIZE;
         aaf_glyph& g = font->glyphs[c];
         g = aaf_glyph{read_be16(entry), read_be16(entry + 2), read_be32(entry + 4)};
-        if (g.width < 0 || g.rows < 0) return "a glyph of negative size";
-        if (g.rows > font->height) return "a glyph taller than the character box";
-        const char* fault = glyph_fault(*font, g.offset, g.rows, g.width, "a glyph outside the glyph pixels");
+        if (g.width < 0 || g.rows < 0) return "has a glyph of negative size";
+        if (g.rows > font->height) return "has a glyph taller than the character box";
+        if (g.width > AAF_MAX_WIDTH) return "has a glyph wider than the screen";
+        const char* fault = glyph_fault(*font, g.offset, g.rows, g.width,
+                                        "is cut short or damaged: a glyph lies outside the glyph pixels");
         if (fault) return fault;
         if (g.width > font->widest) font->widest = g.width;
     }
     // A space is drawn from glyph 32's rows and offset at the space width.
     const aaf_glyph& space = font->glyphs[SPACE];
     return glyph_fault(*font, space.offset, space.rows, font->space_width,
-                       "the space glyph at the space width lies outside the glyph pixels");
+                       "is damaged: the space glyph at the space width lies outside the glyph pixels");
 }
 
 // Reads and checks one font file. A text naming the fault, or null when the font is sound.
@@ -93,11 +98,11 @@ const char* load_from(fdb_stream* stream, aaf_font* font) {
     int32_t length = fdb_filelength(stream);
     uint8_t head[AAF_PIXELS_OFFSET];
     if (length < AAF_PIXELS_OFFSET || fdb_fread(head, AAF_PIXELS_OFFSET, 1, stream) != 1)
-        return "shorter than the header and the glyph table";
+        return "is cut short: it ends inside the header or the glyph table";
     font->pixel_bytes = uint32_t(length - AAF_PIXELS_OFFSET);
     font->pixels = static_cast<uint8_t*>(tracked_malloc(font->pixel_bytes, SOURCE, __LINE__));
     if (font->pixel_bytes > 0 && fdb_fread(font->pixels, int32_t(font->pixel_bytes), 1, stream) != 1)
-        return "the glyph pixels cannot be read";
+        return "is cut short: the glyph pixels cannot be read";
     return check_font(head, font);
 }
 
@@ -132,13 +137,28 @@ int aaf_load(int32_t index) {
     const char* fault = load_from(stream, &loaded);
     fdb_fclose(stream);
     if (fault) {
-        debug_printf("aaf: %s: %s\n", name, fault);
+        debug_printf("aaf: %s %s\n", name, fault);
         release(&loaded);
         return -1;
     }
     release(&fonts[index]);
     fonts[index] = loaded;
     return 0;
+}
+
+int aaf_check(int32_t index, const char** fault) {
+    *fault = nullptr;
+    if (index < 0 || index >= AAF_FONT_FILES) return 0;
+    char name[16];
+    snprintf(name, sizeof name, "font%d.aaf", int(index));
+    fdb_stream* stream = fdb_fopen(name, "rb");
+    if (!stream) return 0;
+    aaf_font checked;
+    memset(&checked, 0, sizeof checked);
+    *fault = load_from(stream, &checked);
+    fdb_fclose(stream);
+    release(&checked);
+    return *fault ? -1 : 1;
 }
 
 int aaf_init() {

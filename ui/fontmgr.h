@@ -27,6 +27,10 @@ constexpr uint8_t AAF_MAGIC[4] = {'A', 'A', 'F', 'F'};
 constexpr int32_t AAF_LEVELS = 16;
 constexpr int32_t AAF_FULL_COVERAGE = 7;
 
+// The screen: a glyph or character box larger than it cannot be drawn anywhere on it.
+constexpr int32_t AAF_MAX_WIDTH = 640;
+constexpr int32_t AAF_MAX_HEIGHT = 480;
+
 // Loads every font file; 0 when at least one loaded (the lowest-numbered is then current),
 // -1 when none did. Fonts loaded before are released first.
 int aaf_init();
@@ -35,9 +39,13 @@ int aaf_init();
 void aaf_exit();
 // Loads "font%d.aaf" into record `index` (0 to 15), replacing what it held only when the file
 // is sound: magic, header, glyph table and pixels read in full; every glyph inside the pixel
-// block, no taller than the box, its levels 0 to 15; no negative size. 0 or -1; a refused file
-// writes a debug line.
+// block, no taller than the box, its levels 0 to 15; no negative size and nothing larger
+// than the screen. 0 or -1; a refused file writes a debug line.
 int aaf_load(int32_t index);
+// Reads "font%d.aaf" as aaf_load does without keeping it: 1 when it is sound, 0 when there is
+// no such file, -1 when aaf_load would refuse it, with `fault` naming why ("has a glyph
+// wider than the screen"; a static text).
+int aaf_check(int32_t index, const char** fault);
 // Makes font `number` (100 + file index) current when it is loaded; otherwise nothing changes.
 void aaf_select(int32_t number);
 

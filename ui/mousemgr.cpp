@@ -3,6 +3,8 @@
 // clean-up call it.
 #include "ui/mousemgr.h"
 
+#include <cstdio>
+
 #include "app/settings.h"
 #include "app/tracked_alloc.h"
 #include "db/color.h"
@@ -51,6 +53,23 @@ void cursor_hot_spot(const uint8_t* pixels, int32_t width, int32_t height, int32
     *y = width > 0 ? int32_t(i / width) : 0;
 }
 
+int cursor_picture_usable(const uint8_t* pixels, int32_t width, int32_t height, char* fault,
+                          size_t fault_size) {
+    if (width > CURSOR_MAX_WIDTH || height > CURSOR_MAX_HEIGHT) {
+        snprintf(fault, fault_size, "is %d x %d; the screen is %d x %d", width, height,
+                 CURSOR_MAX_WIDTH, CURSOR_MAX_HEIGHT);
+        return 0;
+    }
+    int32_t hot_x, hot_y;
+    cursor_hot_spot(pixels, width, height, &hot_x, &hot_y);
+    if (hot_y >= height) {
+        snprintf(fault, fault_size, "has no visible pixel, so its hot spot (%d, %d) lies outside "
+                 "the picture", hot_x, hot_y);
+        return 0;
+    }
+    return 1;
+}
+
 void cursor_load() {
     mouse_set_sensitivity(1.0);
     const char* name = "";
@@ -60,6 +79,12 @@ void cursor_load() {
     uint8_t palette[768];
     int32_t width = 0, height = 0;
     uint8_t* picture = name[0] ? pcx_load(name, &width, &height, palette) : nullptr;
+    char fault[PCX_FAULT_SIZE];
+    if (picture && !cursor_picture_usable(picture, width, height, fault, sizeof fault)) {
+        debug_printf("%s %s ", name, fault);
+        tracked_free(picture, SOURCE, __LINE__);
+        picture = nullptr;
+    }
     if (picture) {
         int32_t hot_x, hot_y;
         cursor_hot_spot(picture, width, height, &hot_x, &hot_y);

@@ -113,10 +113,17 @@ int text_flags_set(int32_t bits);
 // wm_text into the current window at (x, y); 1, or 0 when no window is current.
 int window_print(const char* text, int32_t width, int32_t x, int32_t y, int32_t colour);
 // Word-wraps `text` to `width` and draws the lines of the box (x, y, width, height) of window
-// `id` that fit its height, each with draw_text_line, `line_gap` pixels apart. The number of
-// lines of the text (drawn or not); 0 for a null text.
+// `id` that fit its height, each with draw_text_line, `line_gap` pixels apart; when the text
+// has more lines, the last one drawn ends in "..." (wrap_text_box). The number of lines of the
+// text (drawn or not); 0 for a null text.
 int window_print_wrapped(int id, const char* text, int32_t width, int32_t height, int32_t x,
                          int32_t y, int32_t colour, int32_t alignment, int32_t line_gap);
+// wrap_text keeping at most `max_lines` lines (any number when negative): when the text has
+// more, the last line kept is cut back word by word until "..." fits after it within
+// `max_width`, and gets it (a single word too wide loses characters instead). `total` (may be
+// null) receives the number of lines of the whole text. Free with free_wrapped_text.
+char** wrap_text_box(const char* text, int32_t max_width, int32_t max_lines, int32_t* count,
+                     int32_t* total);
 // window_print_wrapped with no line gap.
 int window_print_box(int id, const char* text, int32_t width, int32_t height, int32_t x,
                      int32_t y, int32_t colour, int32_t alignment);

@@ -1,6 +1,7 @@
 // Text output of the managed windows: one aligned line (draw_text_line), word wrapping
 // (wrap_text, count_wrapped_lines) and wrapped boxes of text. Screens, list boxes and text
 // regions call these; all measure and draw in the current font.
+#include <cstdio>
 #include <cstring>
 
 #include "db/debug.h"
@@ -68,6 +69,27 @@ int32_t walk_lines(const char* text, int32_t max_width, int32_t start_width, Emi
         if (!text[start] && !at_newline) return count;
         width = 0;
     }
+}
+
+// Shortens `line` (TEXT_LINE_MAX + 1 bytes) to its words that fit `width` together with
+// "...", then appends "...": the last line a box shows of a text that goes on below it. Whole
+// words go first; only a single word wider than the box loses characters.
+void end_with_ellipsis(char* line, int32_t width) {
+    static const char ELLIPSIS[] = "...";
+    char trial[TEXT_LINE_MAX + sizeof ELLIPSIS];
+    size_t length = strlen(line);
+    for (;;) {
+        while (length > 0 && line[length - 1] == ' ') length--;
+        memcpy(trial, line, length);
+        memcpy(trial + length, ELLIPSIS, sizeof ELLIPSIS);
+        if (font_text_width(trial) - font_gap() <= width || length == 0) break;
+        size_t space = length;
+        while (space > 0 && line[space - 1] != ' ') space--;
+        length = space > 0 ? space - 1 : length - 1;
+    }
+    size_t keep = strlen(trial) < TEXT_LINE_MAX ? strlen(trial) : TEXT_LINE_MAX;
+    memcpy(line, trial, keep);
+    line[keep] = 0;
 }
 
 uint8_t* drawable_buffer(int id, int32_t* width, int32_t* height) {
@@ -173,17 +195,40 @@ int window_print(const char* text, int32_t width, int32_t x, int32_t y, int32_t 
     return 1;
 }
 
+char** wrap_text_box(const char* text, int32_t max_width, int32_t max_lines, int32_t* count,
+                     int32_t* total) {
+    char** lines = wrap_text(text, max_width, 0, count);
+    if (total) *total = *count;
+    if (!lines || max_lines < 0 || *count <= max_lines) return lines;
+    for (int32_t i = max_lines; i < *count; i++) window_free(lines[i], __LINE__);
+    *count = max_lines;
+    if (max_lines > 0) {
+        char shortened[TEXT_LINE_MAX + 1];
+        snprintf(shortened, sizeof shortened, "%s", lines[max_lines - 1]);
+        end_with_ellipsis(shortened, max_width);
+        window_free(lines[max_lines - 1], __LINE__);
+        size_t length = strlen(shortened);
+        lines[max_lines - 1] = static_cast<char*>(window_alloc(length + 1, __LINE__));
+        memcpy(lines[max_lines - 1], shortened, length + 1);
+    }
+    return lines;
+}
+
 int window_print_wrapped(int id, const char* text, int32_t width, int32_t height, int32_t x,
                          int32_t y, int32_t colour, int32_t alignment, int32_t line_gap) {
     if (!text) return 0;
-    int32_t count;
-    char** lines = wrap_text(text, width, 0, &count);
-    int32_t step = font_line_height() + line_gap;
+    int32_t line_height = font_line_height();
+    int32_t step = line_height + line_gap;
+    // The lines the box has room for; the last of them shows where the text was cut.
+    int32_t room = -1;
+    if (step > 0 && line_height > 0) room = height >= line_height ? (height - line_height) / step + 1 : 0;
+    int32_t count, total;
+    char** lines = wrap_text_box(text, width, room, &count, &total);
     for (int32_t i = 0; i < count; i++)
         draw_text_line(id, lines[i], int32_t(strlen(lines[i])), width, y + height, x, y + i * step,
                        colour, alignment);
     free_wrapped_text(lines, count);
-    return count;
+    return total;
 }
 
 int window_print_box(int id, const char* text, int32_t width, int32_t height, int32_t x,

@@ -262,3 +262,22 @@ TEST_F(ScreenHelpers, APanelWindowThatCannotBeMadeEndsTheSequenceAsAQuit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScreenHelpers, TheFocusColourTakesTheSettingsSpellingAndTheCorrectOne) {
+    // Dark blue lies at the dark end of the grey ramp, far from white and the default yellow.
+    const uint8_t dark = palette_index_of(0, 0, 15), white = palette_index_of(31, 31, 31);
+    ASSERT_NE(dark, white);
+    sorted_dict settings;
+    ASSERT_TRUE(settings_create(&settings, 4));
+    uint8_t unset = screen_colors_load(&settings).focus;
+    EXPECT_NE(unset, dark);
+    settings_set_string(&settings, "Startup", "ControlHighlightColor", "darkblue");
+    EXPECT_EQ(screen_colors_load(&settings).focus, dark) << "the correct spelling";
+    settings_set_string(&settings, "Startup", "ControlHightlightColor", "white");
+    EXPECT_EQ(screen_colors_load(&settings).focus, white) << "the settings' own spelling wins";
+    settings_free(&settings);
+}
+
+} // namespace

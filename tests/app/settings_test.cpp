@@ -72,13 +72,13 @@ TEST(Settings, LineGrammar) {
 TEST(Settings, OverlongPartsAreCutAndNothingOverruns) {
     Table t;
     t.parse("[Long]");
-    std::string value(400, 'v');
+    std::string value(1100, 'v');
     std::string key(300, 'k');
     t.parse(("long=" + value).c_str());
     t.parse((key + "=x").c_str());
     t.parse(("[" + std::string(300, 's') + "]").c_str());
     t.parse("in=1");
-    EXPECT_EQ(t.get("Long", "long"), std::string(255, 'v'));
+    EXPECT_EQ(t.get("Long", "long"), std::string(1023, 'v')) << "values hold message texts";
     EXPECT_EQ(t.get("Long", std::string(255, 'k').c_str()), "x");
     EXPECT_EQ(t.get(std::string(255, 's').c_str(), "in"), "1");
 }
@@ -180,13 +180,15 @@ TEST(Settings, SaveThenLoadKeepsEverySectionAndKey) {
 
 TEST(Settings, LoadsHostileFilesWithoutHarm) {
     TempDir dir;
-    std::string bytes = "[S]\n" + std::string(600, 'a') + "=tail\nafter=ok\n";
+    std::string bytes = "[S]\n" + std::string(600, 'a') + "=tail\nafter=ok\n" + std::string(2100, 'b') + "=end\n";
     bytes += std::string("bin\0ary=1\n", 10) + "\xff\xfe=\x01\x02\n" + "only ; comment\n";
     Table t;
     ASSERT_EQ(settings_load(&t.dict, dir.write("hostile.ini", bytes).c_str(), 0), 1);
     EXPECT_EQ(t.get("S", "after"), "ok");
-    // The 600-character line is read in pieces of 255; the last piece carries the "=".
-    EXPECT_EQ(t.get("S", std::string(600 - 2 * 255, 'a').c_str()), "tail");
+    // The 600-character line is read whole and its key cut to 255 characters; a line longer
+    // than 1023 is read in pieces, the last of which carries the "=".
+    EXPECT_EQ(t.get("S", std::string(255, 'a').c_str()), "tail");
+    EXPECT_EQ(t.get("S", std::string(2100 - 2 * 1023, 'b').c_str()), "end");
 
     Table comments;
     ASSERT_EQ(settings_load(&comments.dict, dir.write("c.ini", "; one\n;two\n").c_str(), 0), 1);

@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = fuzz_write(folder, "font0.aaf", image);
     if (path.empty()) return 0;
 
-    if (fdb_init(nullptr, nullptr, folder.c_str()) != FDB_NONE && aaf_init() == 0) {
+    bool opened = fdb_init(nullptr, nullptr, folder.c_str()) != FDB_NONE;
+    // The start-up check and the loader must agree on every file.
+    const char* fault = nullptr;
+    if (opened && (aaf_check(0, &fault) == 1) != (aaf_load(0) == 0)) __builtin_trap();
+    if (opened && aaf_init() == 0) {
         char text[256];
         for (int i = 0; i < 255; i++) text[i] = char(i + 1);
         text[255] = 0;

@@ -33,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = fuzz_write(folder, "color.pal", image);
     if (path.empty()) return 0;
 
-    if (fdb_init(nullptr, nullptr, folder.c_str()) != FDB_NONE && colortable_load("color.pal")) {
+    bool opened = fdb_init(nullptr, nullptr, folder.c_str()) != FDB_NONE;
+    // The start-up check must accept every file the loader takes.
+    const char* fault = nullptr;
+    int checked = opened ? colortable_check("color.pal", &fault) : 0;
+    if (opened && colortable_load("color.pal")) {
+        if (checked != 1) __builtin_trap();
         unsigned sum = 0;
         for (uint32_t c = 0; c < 32768; c += 97) sum += color_match(c);
         for (int i = 0; i < 256; i += 5) {

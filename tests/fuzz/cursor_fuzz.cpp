@@ -48,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* pixels = pcx_decode(file.data(), file.size(), "cursor.pcx", &width, &height, palette);
     if (!pixels) return 0;
     int32_t hot_x = 0, hot_y = 0;
+    char fault[PCX_FAULT_SIZE];
+    if (!cursor_picture_usable(pixels, width, height, fault, sizeof fault)) {
+        tracked_free(pixels, "fuzz", __LINE__);
+        return 0;
+    }
     cursor_hot_spot(pixels, width, height, &hot_x, &hot_y);
     mouse_set_shape(pixels, width, height, width, hot_x, hot_y, 0);
     // The pointer must not keep the picture that is freed next.

@@ -279,10 +279,11 @@ TEST_F(AafFont, MalformedFilesAreRefused) {
         const char* says;
     } cases[] = {
         {"wrong magic", patched(0, {'A', 'A', 'F', 'G'}), "does not start with"},
-        {"shorter than the glyph table", std::vector<uint8_t>(good.begin(), good.begin() + 2059), "shorter than"},
+        {"shorter than the glyph table", std::vector<uint8_t>(good.begin(), good.begin() + 2059), "is cut short"},
         {"a glyph past the pixels", patched(entry('a') + 4, {0, 0, 0x10, 0}), "outside the glyph pixels"},
         {"an offset that wraps", patched(entry('a') + 4, {0xFF, 0xFF, 0xFF, 0xFF}), "outside the glyph pixels"},
-        {"a glyph wider than the pixels", patched(entry('a'), {0x7F, 0xFF}), "outside the glyph pixels"},
+        {"a glyph wider than the screen", patched(entry('a'), {0x7F, 0xFF}), "wider than the screen"},
+        {"a glyph wider than the pixels", patched(entry('a'), {0x01, 0x00}), "outside the glyph pixels"},
         {"a negative width", patched(entry('a'), {0xFF, 0xFE}), "negative size"},
         {"a glyph taller than the box", aaf_file(tall), "taller than the character box"},
         {"a level above 15", aaf_file(bright), "coverage level above 15"},

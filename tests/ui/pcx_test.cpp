@@ -194,22 +194,34 @@ TEST_F(Pcx, DamagedFilesGiveNullAndSayWhy) {
     short_v3.resize(short_v3.size() - 3);
     std::vector<uint8_t> tiny_v5 = pcx_header({1, 1});
     tiny_v5.push_back(7);
+    // Codes after the last row: a run count somewhere above was damaged.
+    std::vector<uint8_t> left_over = good;
+    left_over.insert(left_over.end() - 769, {0x01, 0x02});
+    // Two pixels from a run of five.
+    std::vector<uint8_t> run_past = pcx_header({2, 1});
+    run_past.insert(run_past.end(), {0xC5, 0x07, 0x0C});
+    run_past.resize(run_past.size() + 768, 0);
 
     const struct {
         const char* what;
         std::vector<uint8_t> file;
         const char* says;
     } cases[] = {
-        {"no header", std::vector<uint8_t>(good.begin(), good.begin() + 127), "cannot hold the 128-byte header"},
+        {"no header", std::vector<uint8_t>(good.begin(), good.begin() + 127), "too short for a PCX picture"},
         {"x max below x min", with(4, {9, 0}), "enclose no pixel"},
         {"y max below y min", with(6, {0, 1}), "enclose no pixel"},
         {"lines shorter than the width", with(66, {5, 0}), "lines of 5 bytes cannot hold 6 pixels"},
-        {"no planes", with(65, {0}), "lines of 0 bytes"},
+        {"no planes", with(65, {0}), "in 0 planes; only 8 bits in one plane"},
         {"a huge picture in a small file", huge, "cannot come from 200 bytes"},
-        {"image data cut short before the palette", cut_short, "the image data ends in row"},
+        {"image data cut short before the palette", cut_short, "image data: it ends in row"},
         {"the palette where the data should be", no_data, "cannot come from 0 bytes"},
         {"data ending in the last row", short_v3, "ends in row 5 of 5"},
-        {"version 5 with no room for a palette", tiny_v5, "no room for its palette"},
+        {"version 5 with no room for a palette", tiny_v5, "no room for the palette"},
+        {"not a PCX file", with(0, {'B'}), "is not a PCX picture"},
+        {"another encoding", with(2, {0}), "is not a PCX picture"},
+        {"4 bits per pixel", with(3, {4}), "4 bits per pixel in 1 plane"},
+        {"codes after the last row", left_over, "2 bytes are left after the last row"},
+        {"a run past the last row", run_past, "a run goes 3 pixels past the last row"},
     };
     for (const auto& c : cases) {
         debug_capture debug;

@@ -240,6 +240,27 @@ TEST_F(WrapText, TheCallersTextIsLeftAlone) {
     EXPECT_EQ(before, text);
 }
 
+std::vector<std::string> box(const char* text, int32_t width, int32_t max_lines, int32_t* total = nullptr) {
+    int32_t count = -1;
+    char** lines = wrap_text_box(text, width, max_lines, &count, total);
+    std::vector<std::string> result(lines, lines + count);
+    free_wrapped_text(lines, count);
+    return result;
+}
+
+TEST_F(WrapText, ATextLongerThanTheBoxEndsAtAWordWithThreeDots) {
+    int32_t total = 0;
+    EXPECT_EQ(box("one two three four five six", chars(9), 2, &total), (Lines{"one two", "three..."}));
+    EXPECT_EQ(total, 4);
+    // "three four" fills its line; "..." only fits after a word is given up.
+    EXPECT_EQ(box("one two three four five", chars(10), 2), (Lines{"one two", "three..."}));
+    EXPECT_EQ(box("aa bb cc dd", chars(8), 1), (Lines{"aa bb..."}));
+    EXPECT_EQ(box("abcdefghijkl", chars(4), 1), (Lines{"a..."})) << "one word too wide loses characters";
+    EXPECT_EQ(box("one two", chars(9), 2), (Lines{"one two"})) << "a text that fits is left whole";
+    EXPECT_EQ(box("one two three", chars(5), -1), wrap("one two three", chars(5)));
+    EXPECT_TRUE(box("one two", chars(3), 0).empty());
+}
+
 // ---- Aligned lines ---------------------------------------------------------------------------
 
 // In the test font glyph c has ink in its left c % 6 + 1 columns: in "ABCD" (28 pixels wide
