@@ -17,6 +17,8 @@ void transfer_files(install_session* session);
 // The progress bar of the installing screen.
 int progress_start(const char* empty_image, const char* full_image);
 void progress_update(uint64_t written, uint64_t total);
+// Shows the bar full: the copy went through the whole list.
+void progress_fill();
 void progress_end();
 // Splits the text of an "f=" line into the source and destination names (each at most 259
 // characters; `source` and `destination` hold 260 bytes). 0 after a message when a closing
