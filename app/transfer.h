@@ -11,7 +11,9 @@ struct install_log;
 struct install_session;
 
 // Runs the whole list of the session's chosen type into its destination, logging in its log.
-// Sets the session's status to SCREEN_QUIT when the user cancels; every other problem is
+// Sets the session's status to SCREEN_QUIT when the user cancels, with Escape or by answering
+// Cancel to a full drive or a product file that cannot be read (Retry copies that file again
+// from its start); other problems (a folder or a file that cannot be created, a bad line) are
 // reported and skipped.
 void transfer_files(install_session* session);
 // The progress bar of the installing screen.
