@@ -8,6 +8,7 @@ namespace {
 
 volatile std::sig_atomic_t g_cancel = 0;
 int g_messages = 0;
+int g_given_up = 0;
 bool g_pointer_hidden = false;
 bool g_show_progress = true;
 int g_last_percent = -1;
@@ -27,6 +28,15 @@ int ask_yes_no(int, int, uint32_t, const char* text) {
     fprintf(stderr, "%s%s yes\n", g_last_percent >= 0 ? "\n" : "", text);
     g_last_percent = -1;
     return 1;
+}
+
+// Nobody is there to mend a failure: the installation is cancelled and rolled back.
+int ask_retry(int, int, uint32_t, const char* text) {
+    g_messages++;
+    g_given_up++;
+    fprintf(stderr, "%s%s\nCancel\n", g_last_percent >= 0 ? "\n" : "", text);
+    g_last_percent = -1;
+    return 0;
 }
 
 int poll_input() { return g_cancel ? KEY_ESCAPE : -1; }
@@ -66,8 +76,9 @@ const char* panel_folder() { return g_folder; }
 } // namespace
 
 const install_ui console_ui = {
-    show_message,    ask_yes_no,   poll_input,      pointer_hidden, pointer_show, pointer_hide,
-    progress_create, progress_set, progress_remove, panel_type,     panel_drive,  panel_folder,
+    show_message,   ask_yes_no,      ask_retry,    poll_input,      pointer_hidden,
+    pointer_show,   pointer_hide,    progress_create, progress_set, progress_remove,
+    panel_type,     panel_drive,     panel_folder,
 };
 
 void console_ui_choose(int type_line, int drive_line, const char* folder) {
@@ -79,4 +90,5 @@ void console_ui_choose(int type_line, int drive_line, const char* folder) {
 void console_ui_request_cancel() { g_cancel = 1; }
 bool console_ui_cancel_requested() { return g_cancel != 0; }
 int console_ui_message_count() { return g_messages; }
+int console_ui_failures_given_up() { return g_given_up; }
 void console_ui_show_progress(bool show) { g_show_progress = show; }

@@ -1,5 +1,5 @@
 // The install seam on a console: messages as lines on standard error, a text progress bar,
-// no pointer, and the panel's choices given beforehand. The unattended mode and the tests
+// no pointer, the panel's choices given beforehand, Cancel for every failure of the copy. The unattended mode and the tests
 // drive the install logic through it; nothing in it waits for a key.
 #pragma once
 
@@ -16,5 +16,8 @@ void console_ui_request_cancel();
 bool console_ui_cancel_requested();
 // Messages shown so far (problems reported), for the unattended mode's exit status.
 int console_ui_message_count();
+// Failures of the copy answered with Cancel so far (every one is: nobody is there to mend
+// them), for the unattended mode's exit status.
+int console_ui_failures_given_up();
 // Draw the progress bar (on by default).
 void console_ui_show_progress(bool show);

@@ -47,6 +47,24 @@ int setup_message_key(const char* key, const char* kinds, ...) {
     return length;
 }
 
+int setup_retry_text(const char* text) {
+    const install_ui* ui = install_ui_current();
+    bool hidden = ui->pointer_hidden();
+    if (hidden) ui->pointer_show();
+    int retry = ui->ask_retry(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
+    if (hidden) ui->pointer_hide();
+    return retry ? 1 : 0;
+}
+
+int setup_retry_key(const char* key, const char* kinds, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, kinds);
+    format_checked_v(text, sizeof text, get_message_text(key), kinds, args);
+    va_end(args);
+    return setup_retry_text(text);
+}
+
 int install_cancel_requested() {
     const install_ui* ui = install_ui_current();
     if (ui->poll_input() != KEY_ESCAPE) return 0;

@@ -17,6 +17,10 @@ struct install_ui {
     void (*show_message)(int x, int y, uint32_t style, const char* text);
     // The yes/no window; 1 for yes, 0 for no.
     int (*ask_yes_no)(int x, int y, uint32_t style, const char* text);
+    // The window that tells of a failure the user can mend (a full disk, a medium that cannot
+    // be read) and offers Retry and Cancel: 1 for Retry, 0 for Cancel. Where nobody can answer
+    // (the unattended mode, an interrupt) the answer is Cancel.
+    int (*ask_retry)(int x, int y, uint32_t style, const char* text);
     // One poll of the input queue: an event or key code, or -1 when nothing is waiting.
     int (*poll_input)();
     // The mouse pointer.
@@ -50,6 +54,12 @@ int setup_message_box(const char* format, ...) __attribute__((format(printf, 1, 
 // The same for a message text of the settings file ("Strings" key), formatted with checked
 // arguments (see format_checked for `kinds`).
 int setup_message_key(const char* key, const char* kinds, ...);
+// Shows a failure of the copy (a message text of the settings file, formatted with checked
+// arguments as setup_message_key does) in the Retry/Cancel window, with the pointer shown for
+// the time of the question: 1 when the user chose Retry, 0 for Cancel.
+int setup_retry_key(const char* key, const char* kinds, ...);
+// The same for a text already formatted.
+int setup_retry_text(const char* text);
 // One look at the input for a cancel. On Escape the pointer is shown and the "InstallCancelStr"
 // question asked in the yes/no window: 1 for yes (the pointer stays shown), else 0 with the
 // pointer as it was. The transfer asks between blocks, the installing stage between its steps.

@@ -13,12 +13,14 @@
 
 namespace {
 
-// Runs one step after the transfer unless the installation was cancelled; a cancel asked for
-// meanwhile (Escape, or an interrupt that also ended a wait of the step) ends it.
+// Runs one step after the transfer unless the installation was cancelled. Once the files are
+// copied the installation runs to its end: the keyboard is not looked at (a key pressed now
+// belongs to the completion screen, and Escape must not offer to undo a finished copy). Only
+// an interrupt (Ctrl+C, SIGTERM, which may also have ended a wait of the step) still stops it.
 void step(install_session* session, void (*work)(install_session*)) {
     if (session->status == SCREEN_QUIT) return;
     work(session);
-    if (install_cancel_requested()) session->status = SCREEN_QUIT;
+    if (host_interrupt_pending()) session->status = SCREEN_QUIT;
 }
 
 void registration(install_session* session) { register_from_settings(session); }

@@ -9,5 +9,6 @@
 // Sets and returns the session's final status: SCREEN_QUIT when cancelled (and rolled back,
 // with the session's items_left telling how many items the roll-back could not remove, -1 when
 // it could not read the log, both left listed in the log at the log's location), SCREEN_ADVANCE
-// otherwise. A cancel is looked for during the transfer and after each later step.
+// otherwise. Escape asks to cancel only during the transfer; a failure of the copy that the
+// user does not retry cancels it too; an interrupt is looked for after each later step as well.
 int perform_installation(install_session* session);

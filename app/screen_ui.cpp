@@ -1,6 +1,7 @@
-// The screen implementation of the install seam: messages and the cancel question in the
-// window library's dialogs, the progress bar as the status bar widget, and the interrupts that
-// end a run on the screen as Escape would.
+// The screen implementation of the install seam: messages, the cancel question and the
+// Retry/Cancel choice after a failure of the copy in the window library's dialogs, the
+// progress bar as the status bar widget, and the interrupts that end a run on the screen as
+// Escape would.
 #include "app/screen_ui.h"
 
 #include <csignal>
@@ -57,6 +58,17 @@ int ask_yes_no(int x, int y, uint32_t style, const char* text) {
     return 1;
 }
 
+// A failure of the copy on the screen: Retry or Cancel. After an interrupt, or when nobody can
+// answer, the installation is cancelled and rolled back.
+int ask_retry(int x, int y, uint32_t style, const char* text) {
+    if (!g_interrupted && input_can_come()) {
+        int answer = dialog_retry_cancel(text, x, y, int32_t(style));
+        if (answer >= 0) return answer;
+    }
+    fprintf(stderr, "%s\nCancel\n", text);
+    return 0;
+}
+
 int poll_input() { return input_get(); }
 int pointer_hidden() { return mouse_is_hidden(); }
 void pointer_show() { mouse_show(); }
@@ -79,6 +91,7 @@ void progress_remove() { status_bar_free(); }
 const install_ui screen_ui = {
     show_message,
     ask_yes_no,
+    ask_retry,
     poll_input,
     pointer_hidden,
     pointer_show,

@@ -110,6 +110,12 @@ const setting_default SETUP_DEFAULTS[] = {
     {"Languages", "Languages", "English", 0},
     {"End", "ConfigExe", "", 0},
     {"End", "Run", "", 0},
+    // The texts of a full disk during the copy: a medium made before they were shown there
+    // shows these words, never the key.
+    {"Strings", "ErrFreeSpace", "Drive %c: does not have enough free space.", 0},
+    {"Strings", "ErrRoomNeeded",
+     "The rest of the installation needs %.1f MB. Make room and choose Retry, or Cancel to "
+     "remove what was installed.", 0},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/install_types.h"
 #include "app/install_ui.h"
 #include "app/macros.h"
+#include "app/message_format.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "db/debug.h"
@@ -56,6 +57,9 @@ const char* quoted_name(const char* text, char* out, bool report) {
 }
 
 enum class copy_result { done, cancelled };
+
+// How one pass over a source ended.
+enum class pass_result { copied, cancelled, no_room, write_failed, read_failed };
 
 // How long one read of a source may wait before the user is asked about a cancel again.
 constexpr int SOURCE_WAIT_MS = 100;
@@ -134,18 +138,79 @@ void discard(const char* path, const char* aside) {
     if (aside[0]) host_move_file(aside, path);
 }
 
-// Copies one file. Sources are files of the installation medium below the installer's folder;
-// one that cannot be read leaves no destination behind, and neither does a copy that fails or
-// is cancelled half-way: a file it replaced is back in its place then.
-copy_result copy_file(install_session* session, const char* line_text, const char* source,
-                      const char* path, fdb_stream* list) {
-    install_log* log = &session->log;
-    host_source* in = path_stays_below(source) ? host_source_open(source) : nullptr;
-    if (!in) {
-        setup_message_key("ErrReadFile", "s", line_text);
-        return copy_result::done;
+// A write that failed for lack of room, or for another reason.
+pass_result write_failure(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) return pass_result::no_room;
+#endif
+    return error == ENOSPC ? pass_result::no_room : pass_result::write_failed;
+}
+
+// Copies a whole source into `out` from their starts, moving the bar after every block.
+pass_result copy_pass(install_session* session, host_source* in, FILE* out) {
+    uint32_t type_size = install_session_type(session).size;
+    bool cancelled = false;
+    long got = read_block(in, &cancelled);
+    while (got > 0) {
+        if (install_cancel_requested()) return pass_result::cancelled;
+        if (fwrite(g_block, 1, size_t(got), out) != size_t(got)) return write_failure(errno);
+        g_written += uint64_t(got);
+        progress_update(g_written, type_size);
+        got = read_block(in, &cancelled);
     }
-    char aside[SETUP_PATH_SIZE] = "";
+    if (cancelled) return pass_result::cancelled;
+    // A source that fails, or ends before the size it had when it was opened, is not kept.
+    if (got < 0) return pass_result::read_failed;
+    // A destination that cannot be flushed is as bad as a failed write.
+    if (fflush(out) != 0 || ferror(out)) return write_failure(errno);
+    return pass_result::copied;
+}
+
+// Tells of a failed pass and asks whether to try the file again: the settings' texts in the
+// Windows wording on every host. A full drive (the first letter of `full`, the path that could
+// not be written) is named with the room the rest of the installation needs (at least what
+// this file had written, for a type whose size falls short), rounded up to a tenth of a
+// megabyte so that it never reads 0.
+bool retry_after(const install_session* session, pass_result failure, const char* line_text,
+                 const char* path, const char* full, int error, uint64_t needed) {
+    if (failure == pass_result::read_failed) return setup_retry_key("ErrReadFile", "s", line_text);
+    if (failure == pass_result::write_failed)
+        return setup_retry_key("ErrWriteFile", "is", error, path);
+    uint32_t type_size = install_session_type(session).size;
+    uint64_t rest = type_size > g_written ? type_size - g_written : 0;
+    if (rest > needed) needed = rest;
+    double megabytes = double((needed * 10 + 1048575) / 1048576) / 10.0;
+    char drive[1024], room[1024], text[2048];
+    format_checked(drive, sizeof drive, get_message_text("ErrFreeSpace"), "i", int(full[0]));
+    format_checked(room, sizeof room, get_message_text("ErrRoomNeeded"), "f", megabytes);
+    snprintf(text, sizeof text, "%s\n%s", drive, room);
+    return setup_retry_text(text);
+}
+
+// Ends the installation after a cancel, the user's or after a failure: the roll-back follows.
+copy_result give_up(install_session* session, fdb_stream* list) {
+    progress_end();
+    fdb_fclose(list);
+    session->status = SCREEN_QUIT;
+    return copy_result::cancelled;
+}
+
+// Opens a source of the installation medium: files below the installer's folder only.
+host_source* open_source(const char* source) {
+    return path_stays_below(source) ? host_source_open(source) : nullptr;
+}
+
+// The copy moves 8192-byte blocks; a larger stream buffer lets the system write many of them
+// at once.
+FILE* buffered(FILE* out) {
+    if (out) setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
+    return out;
+}
+
+// Creates the destination file, logging it first when it is new or setting a file it replaces
+// aside; null after the message when it cannot be made (the line is skipped then).
+FILE* create_destination(install_log* log, const char* path, char* aside) {
+    aside[0] = 0;
     int existing = host_path_type(path);
     FILE* out = nullptr;
     // A new file is logged before it is made, so that a roll-back finds even the part of it
@@ -157,55 +222,66 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
         out = host_fopen(path, "wb");
     if (!out) {
         if (aside[0]) host_move_file(aside, path);
+        aside[0] = 0;
         setup_message_key("ErrOpenWriteFile", "s", path);
+        return nullptr;
+    }
+    return buffered(out);
+}
+
+// Copies one file. Sources are files of the installation medium below the installer's folder.
+// A source that cannot be read, a write that fails and a drive that is full stop the copy and
+// ask: Retry copies the file again from its start (the part written is dropped at once, so
+// that its room is free while the user decides), Cancel ends the installation for a
+// roll-back. No partial copy is ever kept: a file the copy replaced is back in its place then.
+copy_result copy_file(install_session* session, const char* line_text, const char* source,
+                      const char* path, fdb_stream* list) {
+    install_log* log = &session->log;
+    uint64_t before = g_written;
+    // A source that cannot be opened is asked about before a destination is made for it.
+    host_source* in = open_source(source);
+    while (!in) {
+        if (!retry_after(session, pass_result::read_failed, line_text, path, path, 0, 0))
+            return give_up(session, list);
+        in = open_source(source);
+    }
+    char aside[SETUP_PATH_SIZE];
+    FILE* out = create_destination(log, path, aside);
+    if (!out) {
         host_source_close(in);
         return copy_result::done;
     }
-    // The copy moves 8192-byte blocks; a larger stream buffer lets the system write many of
-    // them at once.
-    setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
-    uint32_t type_size = install_session_type(session).size;
-    bool cancelled = false, failed = false;
-    long got = read_block(in, &cancelled);
-    while (got > 0) {
-        if (install_cancel_requested()) {
-            cancelled = true;
-            break;
+    for (;;) {
+        pass_result result = !in    ? pass_result::read_failed
+                             : !out ? pass_result::write_failed
+                                    : copy_pass(session, in, out);
+        int error = errno;
+        const char* full = path;
+        host_source_close(in);
+        in = nullptr;
+        if (out && fclose(out) != 0 && result == pass_result::copied) {
+            error = errno;
+            result = write_failure(error);
         }
-        if (fwrite(g_block, 1, size_t(got), out) != size_t(got)) {
-            setup_message_key("ErrWriteFile", "is", errno, path);
-            failed = true;
-            break;
+        out = nullptr;
+        // A replacing copy the log cannot record could never be rolled back or uninstalled.
+        if (result == pass_result::copied && aside[0] && install_log_line(log, "Copied %s", path) < 0) {
+            full = log->location;
+            result = pass_result::no_room;
         }
-        g_written += uint64_t(got);
-        progress_update(g_written, type_size);
-        got = read_block(in, &cancelled);
+        if (result == pass_result::copied) return copy_result::done;
+        if (result == pass_result::cancelled) break;
+        uint64_t written = g_written - before;
+        g_written = before;
+        progress_update(g_written, install_session_type(session).size);
+        out = buffered(host_fopen(path, "wb"));
+        if (!retry_after(session, result, line_text, path, full, error, written)) break;
+        in = open_source(source);
+        if (!out) out = buffered(host_fopen(path, "wb"));
     }
-    if (got < 0 && !cancelled && !failed) {
-        setup_message_key("ErrReadFile", "s", line_text);
-        failed = true;
-    }
-    host_source_close(in);
-    // A destination that cannot be flushed is as bad as a failed write.
-    if (!cancelled && !failed && (fflush(out) != 0 || ferror(out))) {
-        setup_message_key("ErrWriteFile", "is", errno, path);
-        failed = true;
-    }
-    if (fclose(out) != 0 && !cancelled && !failed) {
-        setup_message_key("ErrWriteFile", "is", errno, path);
-        failed = true;
-    }
-    // A replacing copy the log cannot record could never be rolled back or uninstalled.
-    if (!cancelled && !failed && aside[0] && install_log_line(log, "Copied %s", path) < 0) {
-        setup_message_key("ErrWriteFile", "is", ENOSPC, log->location);
-        failed = true;
-    }
-    if (cancelled || failed) discard(path, aside);
-    if (!cancelled) return copy_result::done;
-    progress_end();
-    fdb_fclose(list);
-    session->status = SCREEN_QUIT;
-    return copy_result::cancelled;
+    if (out) fclose(out);
+    discard(path, aside);
+    return give_up(session, list);
 }
 
 // Handles one "d=" or "f=" line; false when the user cancelled (the list is closed then).
@@ -220,7 +296,8 @@ bool handle_line(install_session* session, const char* line, fdb_stream* list) {
     }
     if (line[0] != 'f' || line[1] != '=') return true;
     char source[LINE_SIZE] = "", destination[LINE_SIZE] = "";
-    split_names(line + 2, source, destination, true);
+    // A line whose quotes do not close names no file for sure: told, and skipped.
+    if (!split_names(line + 2, source, destination, true)) return true;
     if (!destination_path(session, path, destination)) {
         setup_message_key("ErrOpenWriteFile", "s", destination);
         return true;
@@ -279,6 +356,13 @@ void progress_update(uint64_t written, uint64_t total) {
     if (fraction > 1) fraction = 1;
     install_ui_current()->progress_set(g_shown_fraction, fraction);
     g_shown_fraction = fraction;
+}
+
+// The bar of a copy that went through the whole list is full, whatever the type's size said:
+// without this it would show the fraction of the update before the last one.
+void progress_fill() {
+    install_ui_current()->progress_set(1.0, 1.0);
+    g_shown_fraction = 1.0;
 }
 
 void progress_end() { install_ui_current()->progress_remove(); }
@@ -350,5 +434,6 @@ void transfer_files(install_session* session) {
     fdb_fclose(list);
     debug_printf("XFER: Total written: %llu, total size: %u\n",
                  static_cast<unsigned long long>(g_written), type.size);
+    progress_fill();
     progress_end();
 }

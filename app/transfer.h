@@ -11,12 +11,16 @@ struct install_log;
 struct install_session;
 
 // Runs the whole list of the session's chosen type into its destination, logging in its log.
-// Sets the session's status to SCREEN_QUIT when the user cancels; every other problem is
+// Sets the session's status to SCREEN_QUIT when the user cancels, with Escape or by answering
+// Cancel to a full drive or a product file that cannot be read (Retry copies that file again
+// from its start); other problems (a folder or a file that cannot be created, a bad line) are
 // reported and skipped.
 void transfer_files(install_session* session);
 // The progress bar of the installing screen.
 int progress_start(const char* empty_image, const char* full_image);
 void progress_update(uint64_t written, uint64_t total);
+// Shows the bar full: the copy went through the whole list.
+void progress_fill();
 void progress_end();
 // Splits the text of an "f=" line into the source and destination names (each at most 259
 // characters; `source` and `destination` hold 260 bytes). 0 after a message when a closing

@@ -37,22 +37,24 @@ void print_entry(const log_entry* entry, void*) {
     fprintf(stderr, "  %s\n", entry->argument);
 }
 
-// Tells how the roll-back of a cancelled installation went: 5 only when everything it made is
-// gone; otherwise what is left, and 2.
-int report_roll_back(const install_session* session) {
+// Tells how the roll-back of a cancelled installation went. Everything it made is gone: 5 after
+// an interrupt, 1 after a failure of the copy (nothing is installed); otherwise what is left,
+// and 2.
+int report_roll_back(const install_session* session, bool failed) {
     int left = session->items_left;
     const char* log_path = session->log.location;
+    const char* what = failed ? "Installation failed" : "Installation interrupted";
     if (left == 0) {
-        fprintf(stderr, "Installation interrupted; everything it made has been removed.\n");
-        return UNATTENDED_CANCELLED;
+        fprintf(stderr, "%s; everything it made has been removed.\n", what);
+        return failed ? UNATTENDED_NOTHING : UNATTENDED_CANCELLED;
     }
     if (left < 0) {
-        fprintf(stderr, "Installation interrupted; its log %s cannot be read, so what it made "
-                        "could not be removed.\n", log_path);
+        fprintf(stderr, "%s; its log %s cannot be read, so what it made could not be removed.\n",
+                what, log_path);
         return UNATTENDED_PROBLEMS;
     }
-    fprintf(stderr, "Installation interrupted; %d item%s could not be removed (listed in %s):\n",
-            left, left == 1 ? "" : "s", log_path);
+    fprintf(stderr, "%s; %d item%s could not be removed (listed in %s):\n", what, left,
+            left == 1 ? "" : "s", log_path);
     log_for_each_entry(log_path, print_entry, nullptr);
     return UNATTENDED_PROBLEMS;
 }
@@ -114,9 +116,12 @@ int unattended_install(install_session* session, const unattended_options* optio
 
     host_on_interrupt(interrupted);
     int messages_before = console_ui_message_count();
+    int failures_before = console_ui_failures_given_up();
     int status = perform_installation(session);
     host_on_interrupt(nullptr);
-    if (status == SCREEN_QUIT) return report_roll_back(session);
+    // A failure of the copy that was answered with Cancel tells the roll-back's status.
+    bool failed = console_ui_failures_given_up() > failures_before;
+    if (status == SCREEN_QUIT) return report_roll_back(session, failed);
     session->run_after_install = options->run_end_programs;
     return console_ui_message_count() > messages_before ? UNATTENDED_PROBLEMS : UNATTENDED_OK;
 }

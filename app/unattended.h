@@ -6,7 +6,8 @@
 struct install_session;
 
 constexpr int UNATTENDED_OK = 0;          // installed with no problem reported
-constexpr int UNATTENDED_NOTHING = 1;     // nothing installed
+constexpr int UNATTENDED_NOTHING = 1;     // nothing installed (also: a failure of the copy,
+                                          // a full disk or an unreadable medium, rolled back)
 constexpr int UNATTENDED_PROBLEMS = 2;    // installed, but problems were reported; or cancelled
                                           // and not everything could be removed
 constexpr int UNATTENDED_CANCELLED = 5;   // interrupted and rolled back

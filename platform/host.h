@@ -136,7 +136,8 @@ struct host_source;
 host_source* host_source_open(const char* path);
 // Reads up to `size` bytes, waiting at most `timeout_ms` milliseconds for the first of them.
 // Returns the count, 0 at the end of the file, or -1: HOST_ERROR_TIMEOUT when nothing arrived
-// in time (read again), another reason when reading failed.
+// in time (read again), another reason when reading failed or a file ended before the size it
+// had when it was opened (it was cut short meanwhile).
 long host_source_read(host_source* source, void* buffer, size_t size, int timeout_ms);
 void host_source_close(host_source* source);
 

@@ -24,6 +24,8 @@ bool readable_kind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode); }
 struct host_source {
     int descriptor;
     bool pipe;
+    uint64_t size;   // of a file when it was opened
+    uint64_t offset; // bytes read from the file so far
     size_t start;  // unread bytes of `buffer` lie in [start, end)
     size_t end;
     char buffer[SOURCE_BUFFER];
@@ -62,6 +64,8 @@ host_source* host_source_open(const char* path) {
     }
     source->descriptor = descriptor;
     source->pipe = S_ISFIFO(info.st_mode);
+    source->size = source->pipe ? 0 : uint64_t(info.st_size);
+    source->offset = 0;
     source->start = source->end = 0;
     return source;
 }
@@ -86,6 +90,12 @@ long host_source_read(host_source* source, void* buffer, size_t size, int timeou
         if (count < 0) return host_fail_errno(errno, "reading a file");
         source->start = 0;
         source->end = size_t(count);
+        source->offset += uint64_t(count);
+        // A file that ends before the size it had when it was opened was cut short meanwhile.
+        if (count == 0 && !source->pipe && source->offset < source->size)
+            return host_fail(HOST_ERROR_FAILED, "the file ended after %llu of its %llu bytes",
+                             static_cast<unsigned long long>(source->offset),
+                             static_cast<unsigned long long>(source->size));
         if (count == 0) return 0;
     }
     size_t available = source->end - source->start;

@@ -19,10 +19,22 @@ struct host_source {
     bool pending;       // a read was started and has not been collected
     bool at_end;
     uint64_t offset; // where the next read starts
+    uint64_t size;   // of the file when it was opened
     DWORD start;     // unread bytes of `buffer` lie in [start, end)
     DWORD end;
     char buffer[SOURCE_BUFFER];
 };
+
+// The end of the file: 0, or a failure when the file ended before the size it had when it
+// was opened (it was cut short meanwhile).
+static long end_of_file(host_source* source) {
+    source->at_end = true;
+    if (source->offset < source->size)
+        return host_fail(HOST_ERROR_FAILED, "the file ended after %llu of its %llu bytes",
+                         static_cast<unsigned long long>(source->offset),
+                         static_cast<unsigned long long>(source->size));
+    return 0;
+}
 
 host_source* host_source_open(const char* path) {
     char full[HOST_PATH_MAX];
@@ -58,6 +70,8 @@ host_source* host_source_open(const char* path) {
     source->pending = false;
     source->at_end = false;
     source->offset = 0;
+    LARGE_INTEGER size;
+    source->size = GetFileSizeEx(file, &size) ? uint64_t(size.QuadPart) : 0;
     source->start = source->end = 0;
     return source;
 }
@@ -72,10 +86,7 @@ long host_source_read(host_source* source, void* buffer, size_t size, int timeou
             ResetEvent(source->request.hEvent);
             if (!ReadFile(source->file, source->buffer, SOURCE_BUFFER, nullptr, &source->request)) {
                 DWORD error = GetLastError();
-                if (error == ERROR_HANDLE_EOF) {
-                    source->at_end = true;
-                    return 0;
-                }
+                if (error == ERROR_HANDLE_EOF) return end_of_file(source);
                 if (error != ERROR_IO_PENDING) return host_fail_system(error, "reading a file");
             }
             source->pending = true;
@@ -93,10 +104,7 @@ long host_source_read(host_source* source, void* buffer, size_t size, int timeou
         source->offset += count;
         source->start = 0;
         source->end = count;
-        if (count == 0) {
-            source->at_end = true;
-            return 0;
-        }
+        if (count == 0) return end_of_file(source);
     }
     DWORD available = source->end - source->start;
     DWORD taken = size < available ? DWORD(size) : available;

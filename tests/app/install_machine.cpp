@@ -15,6 +15,11 @@ int ask_yes_no(int, int, uint32_t, const char* text) {
     g_recording.questions.push_back(text);
     return g_recording.answer_yes;
 }
+int ask_retry(int, int, uint32_t, const char* text) {
+    g_recording.failures.push_back(text);
+    if (g_recording.at_failure) g_recording.at_failure(int(g_recording.failures.size()));
+    return int(g_recording.failures.size()) <= g_recording.retries;
+}
 int poll_input() {
     int poll = ++g_recording.polls;
     if (g_recording.at_poll) g_recording.at_poll(poll);
@@ -25,8 +30,9 @@ int pointer_hidden() { return g_hidden; }
 void pointer_show() { g_hidden = false; }
 void pointer_hide() { g_hidden = true; }
 int progress_create(const char*, const char*) { return g_recording.progress_fails ? 0 : 1; }
-void progress_set(double, double target) {
+void progress_set(double shown, double target) {
     g_recording.progress_updates++;
+    g_recording.last_shown = shown;
     g_recording.last_fraction = target;
 }
 void progress_remove() {}
@@ -37,8 +43,9 @@ const char* panel_folder() { return g_recording.folder.c_str(); }
 } // namespace
 
 const install_ui recording_ui = {
-    show_message,    ask_yes_no,   poll_input,      pointer_hidden, pointer_show, pointer_hide,
-    progress_create, progress_set, progress_remove, panel_type,     panel_drive,  panel_folder,
+    show_message,   ask_yes_no,      ask_retry,    poll_input,      pointer_hidden,
+    pointer_show,   pointer_hide,    progress_create, progress_set, progress_remove,
+    panel_type,     panel_drive,     panel_folder,
 };
 
 void InstallMachine::SetUp() {

@@ -26,9 +26,13 @@ struct RecordingUi {
     int escape_at_poll = -1; // the poll (counting from 1) that sees Escape
     std::function<void(int)> at_poll; // called with the poll's number before it answers
     bool answer_yes = true;
+    std::vector<std::string> failures; // the texts of the Retry/Cancel questions
+    int retries = 0;                   // how many of them are answered with Retry, then Cancel
+    std::function<void(int)> at_failure; // called with the question's number (from 1) first
     bool progress_fails = false;
     int progress_updates = 0;
     double last_fraction = -1;
+    double last_shown = -1; // the fraction the bar showed at the last update
     int type_line = -1;
     int drive_line = 0;
     std::string folder;

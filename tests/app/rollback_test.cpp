@@ -1,5 +1,5 @@
-// Failures and cancels at every stage of an installation: what a roll-back removes and puts
-// back, what it leaves and says, and files that a full disk or a failed log cannot keep.
+// Failures and cancels of an installation: what a roll-back removes and puts back, what it
+// leaves and says, a full disk that stops the copy until room is made or the user cancels.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -82,19 +82,28 @@ struct RollBack : InstallMachine {
     }
 };
 
-TEST_F(RollBack, ACancelAtAnyStageRemovesEverythingThatStageAndTheOnesBeforeMade) {
+TEST_F(RollBack, ACancelAtAnyBlockOfTheCopyRemovesEverythingMadeSoFar) {
     load(SETTINGS);
     ASSERT_EQ(host_windows_directory(nullptr, 0), -1); // the system root exists from here on
     const auto before = snapshot();
-    // Polls: one per block copied (1 + 3), then one after the registry entries, one after the
-    // shortcuts and one after the uninstaller's copy.
-    for (int poll : {2, 4, 5, 6, 7}) {
+    // One poll per block copied: game.exe, then the three blocks of level.dat.
+    for (int poll : {1, 2, 3, 4}) {
         g_recording = RecordingUi();
         g_recording.escape_at_poll = poll;
         EXPECT_EQ(install(), SCREEN_QUIT) << poll;
         EXPECT_EQ(session.items_left, 0) << poll;
         expect_machine_restored(snapshot(), before, {"Lantern", "Roll Back"}, std::to_string(poll));
     }
+}
+
+TEST_F(RollBack, AfterTheCopyTheKeyboardIsLeftAloneAndTheInstallationRunsToItsEnd) {
+    load(SETTINGS);
+    g_recording.escape_at_poll = 5; // the first look after the copy, if there were one
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+    EXPECT_EQ(g_recording.polls, 4); // the registry, shortcut and uninstaller steps read no key
+    EXPECT_EQ(g_recording.questions, std::vector<std::string>{});
+    EXPECT_NE(registry().find("Roll Back"), std::string::npos);
+    EXPECT_TRUE(fs::exists(c("WINDOWS/qvuninst.exe")));
 }
 
 TEST_F(RollBack, AFileThatWasReplacedIsPutBackAndDroppedOnlyWhenTheInstallationCompletes) {
@@ -223,25 +232,54 @@ struct FullDisk : RollBack, testing::WithParamInterface<bool> {
         } else {
             ASSERT_EQ(host_set_free_space_override('D', 64 * 1024), 0);
         }
+        load_type();
     }
     void TearDown() override {
         RollBack::TearDown();
         if (!mounted.empty()) umount(mounted.c_str());
     }
+    // The user makes room on D: (more than the whole installation needs).
+    void make_room() {
+        if (mounted.empty())
+            ASSERT_EQ(host_set_free_space_override('D', 4 * 1024 * 1024), 0);
+        else
+            ASSERT_EQ(mount("setup-test", mounted.c_str(), "tmpfs", MS_REMOUNT, "size=4m"), 0);
+    }
+    // An installation larger than D: holds, smaller than the type's size says.
+    void load_type() {
+        medium_file("main.lst", "s=1000\r\nf=files\\game.exe game.exe\r\nf=files\\huge.dat huge.dat\r\n"
+                                "f=files\\level.dat level.dat\r\n");
+        medium_file("files/huge.dat", std::string(200 * 1024, 'h'));
+        load(std::string(SETTINGS) + "ErrFreeSpace=drive %c: is full\n");
+    }
 };
 
-TEST_P(FullDisk, APartlyWrittenFileIsRemoved) {
-    medium_file("main.lst", "s=1000\r\nf=files\\game.exe game.exe\r\nf=files\\huge.dat huge.dat\r\n"
-                            "f=files\\level.dat level.dat\r\n");
-    medium_file("files/huge.dat", std::string(200 * 1024, 'h'));
-    load(SETTINGS);
+TEST_P(FullDisk, TheCopyStopsAtTheFirstFailedWriteAndCancelRemovesEverything) {
+    const auto before = snapshot();
+    EXPECT_EQ(install("D:\\GAMES"), SCREEN_QUIT);
+    // The drive is named in the settings' words, with the room needed (the settings leave that
+    // text out: its built-in words, never the key, and never the host's error number).
+    ASSERT_EQ(g_recording.failures.size(), 1u) << testing::PrintToString(g_recording.messages);
+    EXPECT_EQ(g_recording.failures[0], "drive D: is full\nThe rest of the installation needs 0.2 MB. Make "
+                                       "room and choose Retry, or Cancel to remove what was installed.");
+    EXPECT_EQ(g_recording.messages, std::vector<std::string>{});
+    EXPECT_EQ(session.items_left, 0);
+    EXPECT_EQ(snapshot(), before); // not even the folders are left
+}
+
+TEST_P(FullDisk, RetryAfterRoomWasMadeCopiesTheFileAgainAndCompletes) {
+    g_recording.retries = 1;
+    g_recording.at_failure = [&](int) {
+        // The file that failed is empty while the question waits: its room is free again.
+        EXPECT_EQ(fs::file_size(root + "/drives/d/GAMES/huge.dat"), 0u);
+        make_room();
+    };
     EXPECT_EQ(install("D:\\GAMES"), SCREEN_ADVANCE);
-    EXPECT_TRUE(shown("error 28 writing D:\\GAMES\\huge.dat")) << testing::PrintToString(g_recording.messages);
-    EXPECT_FALSE(fs::exists(root + "/drives/d/GAMES/huge.dat"));
-    EXPECT_TRUE(fs::exists(root + "/drives/d/GAMES/game.exe"));
-    EXPECT_TRUE(fs::exists(root + "/drives/d/GAMES/level.dat")); // room again after the removal
-    std::string log = dir.read("root/drives/d/GAMES/uninst.log");
-    EXPECT_NE(log.find("Copied D:\\GAMES\\level.dat"), std::string::npos);
+    EXPECT_EQ(g_recording.failures.size(), 1u);
+    EXPECT_EQ(dir.read("root/drives/d/GAMES/huge.dat"), std::string(200 * 1024, 'h'));
+    EXPECT_TRUE(fs::exists(root + "/drives/d/GAMES/level.dat"));
+    std::vector<std::string> lines = lines_of(dir.read("root/drives/d/GAMES/uninst.log"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Copied D:\\GAMES\\huge.dat"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(TmpfsOrFakedFigure, FullDisk, testing::Values(true, false),

@@ -88,3 +88,16 @@ TEST_F(ScreenSeam, AScriptUsedUpDuringTheCopyStopsAndRollsItBack) {
     EXPECT_FALSE(fs::exists(c("GAMES/TEST/new")));
     EXPECT_FALSE(fs::exists(c("GAMES/TEST/uninst.log")));
 }
+
+TEST_F(ScreenSeam, AFailureOfTheCopyAsksRetryOrCancelInADialog) {
+    fs::remove(medium + "/files/big.dat");
+    // Enter on the focused Retry asks again (the file is still missing); "c" answers Cancel.
+    play("wait 5\nkey Enter\nwait 5\ntype c\nwait 5\ntype x");
+    EXPECT_EQ(perform_installation(&session), SCREEN_QUIT);
+    EXPECT_FALSE(fs::exists(c("GAMES/TEST/new")));
+    EXPECT_FALSE(fs::exists(c("GAMES/TEST/uninst.log")));
+    // The second question took the "c": what comes next is the "x" after it.
+    int code = -1;
+    for (int pass = 0; pass < 100 && code != 'c' && code != 'x'; pass++) code = input_get();
+    EXPECT_EQ(code, 'x');
+}

@@ -152,6 +152,18 @@ TEST_F(DemoMedium, MissingRegistrySettingsAreToldAndTheInstallationCompletes) {
     EXPECT_NE(run.output.find(README_LINE), std::string::npos);
 }
 
+TEST_F(DemoMedium, AProductFileMissingFromTheMediumAsksAndCancelRollsEverythingBack) {
+    fs::remove(medium + "/files/data/levels/level2.dat");
+    auto before = machine_snapshot(root);
+    // Tab moves the focus from Retry to Cancel (outlined in the dump), Enter presses it.
+    ProgramResult run = play("wait 500\nkey Tab\nkey Tab\nkey Enter\nwait 3000\nkey Tab\nwait 5\n"
+                             "dump demo_read_failed.bmp\nkey Enter\n");
+    EXPECT_EQ(run.status, 0) << run.output; // the user's own cancel, as Escape and yes
+    EXPECT_EQ(run.output.find(README_LINE), std::string::npos) << run.output;
+    expect_screen("demo_read_failed");
+    expect_machine_restored(machine_snapshot(root), before, {"Star Courier", "courier.exe"});
+}
+
 TEST_F(DemoMedium, AScriptThatRunsOutDuringTheCopyRollsBackWithStatusSix) {
     auto before = machine_snapshot(root);
     ProgramResult run = play("wait 500\nkey Tab\nkey Tab\nkey Enter\nwait 20\n");

@@ -145,7 +145,7 @@ TEST_F(Transfer, LogHeaderAndItsMoveIntoTheDestination) {
 TEST_F(Transfer, ProblemsAreReportedAndSkipped) {
     fs::create_directories(c("GAMES/TEST/blocked"));
     medium_file("small.lst",
-                "d=files\r\nd=..\\outside\r\nd=\\abs\r\nf=files\\missing.txt\r\nf=files\\e.txt\r\n"
+                "d=files\r\nd=..\\outside\r\nd=\\abs\r\nf=files\\e.txt\r\n"
                 "f=files\\e.txt ..\\..\\escape.txt\r\nf=files\\e.txt C:\\other.txt\r\n"
                 "f=files\\e.txt blocked\r\nf=\"unclosed\r\nf=" + std::string(300, 'y') + "\r\n"
                 "f=files\\e.txt last.txt\r\n");
@@ -159,18 +159,12 @@ TEST_F(Transfer, ProblemsAreReportedAndSkipped) {
     EXPECT_FALSE(fs::exists(c("other.txt")));
     EXPECT_TRUE(fs::exists(c("GAMES/TEST/files/e.txt")));
     EXPECT_TRUE(fs::exists(c("GAMES/TEST/last.txt"))); // the list goes on after every problem
-    // A source that cannot be read leaves no destination behind.
-    EXPECT_FALSE(fs::exists(c("GAMES/TEST/files/missing.txt")));
-    std::vector<std::string> entries = log_entries();
-    EXPECT_EQ(std::find(entries.begin(), entries.end(), "Copied C:\\GAMES\\TEST\\files\\missing.txt"),
-              entries.end());
     auto shown = [&](const std::string& text) {
         return std::find(g_recording.messages.begin(), g_recording.messages.end(), text) !=
                g_recording.messages.end();
     };
     EXPECT_TRUE(shown("cannot create ..\\outside"));
     EXPECT_TRUE(shown("cannot create \\abs"));
-    EXPECT_TRUE(shown("cannot read files\\missing.txt"));
     EXPECT_TRUE(shown("cannot write ..\\..\\escape.txt"));
     EXPECT_TRUE(shown("cannot write C:\\other.txt"));
     EXPECT_TRUE(shown("cannot write C:\\GAMES\\TEST\\blocked"));
@@ -178,27 +172,85 @@ TEST_F(Transfer, ProblemsAreReportedAndSkipped) {
     EXPECT_TRUE(shown("cannot read f=" + std::string(257, 'y'))); // cut to the line buffer
 }
 
-TEST_F(Transfer, SourcesAreFilesOfTheMediumBelowTheInstallersFolder) {
+TEST_F(Transfer, ASourceThatCannotBeReadAsksAndCancelRemovesEverything) {
     dir.write("secret.txt", "secret"); // beside the medium, not on it
     char secret[HOST_PATH_MAX];
     ASSERT_EQ(host_to_windows_path(dir.file("secret.txt").c_str(), secret, sizeof secret), 0);
     fs::create_symlink("/dev/zero", medium + "/zero");
     medium_file("files/e.txt", "e");
-    medium_file("small.lst", "f=" + std::string(secret) + " a.txt\r\nf=..\\secret.txt b.txt\r\n"
-                             "f=Z:\\dev\\zero c.txt\r\nf=zero d.txt\r\nf=files e.txt\r\n"
-                             "f=files\\e.txt last.txt\r\n");
     load(SETTINGS);
+    const auto before = snapshot();
+    // Missing, outside the medium (absolute, above it, another drive), a device, a folder.
+    for (std::string source : {std::string("files\\missing.txt"), std::string(secret),
+                               std::string("..\\secret.txt"), std::string("Z:\\dev\\zero"),
+                               std::string("zero"), std::string("files")}) {
+        g_recording = RecordingUi();
+        medium_file("small.lst", "d=data\r\nf=files\\e.txt first.txt\r\nf=" + source + " data\\b.txt\r\n"
+                                 "f=files\\e.txt last.txt\r\n");
+        EXPECT_EQ(install(), SCREEN_QUIT) << source;
+        EXPECT_EQ(g_recording.failures, std::vector<std::string>{"cannot read " + source + " data\\b.txt"});
+        EXPECT_EQ(g_recording.messages, std::vector<std::string>{}) << source;
+        EXPECT_EQ(snapshot(), before) << source; // nothing of it is left, not even the log
+    }
+}
+
+TEST_F(Transfer, RetryCopiesASourceThatCameBack) {
+    medium_file("small.lst", "f=files\\late.txt late.txt\r\nf=files\\late.txt again.txt\r\n");
+    load(SETTINGS);
+    g_recording.retries = 2;
+    g_recording.at_failure = [&](int question) {
+        if (question == 2) medium_file("files/late.txt", "here now");
+    };
     EXPECT_EQ(install(), SCREEN_ADVANCE);
-    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
-        EXPECT_FALSE(fs::exists(c("GAMES/TEST/") + name)) << name;
-    EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/last.txt"), "e");
-    EXPECT_EQ(std::count_if(g_recording.messages.begin(), g_recording.messages.end(),
-                            [](const std::string& m) { return m.rfind("cannot read ", 0) == 0; }),
-              5);
-    std::vector<std::string> copied;
-    for (const std::string& entry : log_entries())
-        if (entry.rfind("Copied", 0) == 0) copied.push_back(entry);
-    EXPECT_EQ(copied, std::vector<std::string>{"Copied C:\\GAMES\\TEST\\last.txt"});
+    EXPECT_EQ(g_recording.failures.size(), 2u); // asked again while it was still missing
+    EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/late.txt"), "here now");
+    EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/again.txt"), "here now");
+    std::vector<std::string> entries = log_entries();
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "Copied C:\\GAMES\\TEST\\late.txt"), 1);
+}
+
+// A source that becomes shorter while it is copied: the first read took its first 256 KB, the
+// rest is gone when the copy comes back for it.
+struct CutShort : Transfer {
+    const std::string whole = std::string(300 * 1024, 'w');
+    void SetUp() override {
+        Transfer::SetUp();
+        medium_file("small.lst", "s=307200\r\nd=data\r\nf=files\\whole.dat data\\whole.dat\r\n");
+        medium_file("files/whole.dat", whole);
+        load(SETTINGS);
+        g_recording.at_poll = [&](int poll) {
+            if (poll == 1) fs::resize_file(medium + "/files/whole.dat", 1000);
+        };
+    }
+};
+
+TEST_F(CutShort, TheCopyIsNotKeptAndCancelRemovesEverything) {
+    EXPECT_EQ(install(), SCREEN_QUIT);
+    EXPECT_EQ(g_recording.failures, std::vector<std::string>{"cannot read files\\whole.dat data\\whole.dat"});
+    EXPECT_FALSE(fs::exists(c("GAMES")));
+}
+
+TEST_F(CutShort, RetryCopiesItFromItsStartWhenItIsWholeAgain) {
+    g_recording.retries = 1;
+    g_recording.at_failure = [&](int) { medium_file("files/whole.dat", whole); };
+    EXPECT_EQ(install(), SCREEN_ADVANCE);
+    EXPECT_EQ(dir.read("root/drives/c/GAMES/TEST/data/whole.dat"), whole);
+    EXPECT_EQ(transfer_bytes_written(), whole.size()); // the failed pass is not counted
+}
+
+TEST_F(Transfer, TheBarIsFullWhenTheCopyIsComplete) {
+    medium_file("files/a.txt", std::string(3 * TRANSFER_BLOCK_SIZE, 'a'));
+    // The type's size as written, larger than the files and smaller than them.
+    for (const char* size : {"s=24576", "s=99999999", "s=10"}) {
+        g_recording = RecordingUi();
+        medium_file("small.lst", std::string(size) + "\r\nf=files\\a.txt a" + size + ".txt\r\n");
+        load(SETTINGS);
+        EXPECT_EQ(install(), SCREEN_ADVANCE) << size;
+        EXPECT_DOUBLE_EQ(g_recording.last_shown, 1.0) << size;
+        EXPECT_DOUBLE_EQ(g_recording.last_fraction, 1.0) << size;
+        free_setup_settings();
+        release_install_types(&session);
+    }
 }
 
 TEST_F(Transfer, ASourceThatNeverDeliversDoesNotHoldUpACancel) {
@@ -286,7 +338,8 @@ TEST_F(Cancel, NoGoesOnWithTheNextBlock) {
     EXPECT_EQ(install(), SCREEN_ADVANCE);
     EXPECT_EQ(fs::file_size(c("GAMES/TEST/existing/big.dat")), 3u * TRANSFER_BLOCK_SIZE + 5);
     EXPECT_TRUE(fs::exists(c("GAMES/TEST/after.dat")));
-    EXPECT_EQ(g_recording.progress_updates, 1 + 1 + 4 + 1); // start, then one per block
+    // The start, one per block, and the full bar at the end.
+    EXPECT_EQ(g_recording.progress_updates, 1 + 1 + 4 + 1 + 1);
 }
 
 } // namespace

@@ -91,10 +91,35 @@ TEST(Unattended, ExitStatusTellsWhatHappened) {
     EXPECT_NE(bad_type.output.find("The types are: Typical, Full"), std::string::npos);
     EXPECT_EQ(m.setup("-d=missing.dat").status, 1);
     EXPECT_EQ(m.setup("/dir=Q:\\NOWHERE").status, 1);
-    ProgramResult problems = m.setup("/dir=C:\\ELSEWHERE");
-    EXPECT_EQ(problems.status, 2);
-    EXPECT_NE(problems.output.find("cannot read files\\absent.dat"), std::string::npos);
-    EXPECT_TRUE(fs::exists(m.c("ELSEWHERE/game.exe")));
+    // A product file missing from the medium: nobody can mend it, so the copy is rolled back.
+    ProgramResult missing = m.setup("/dir=C:\\ELSEWHERE");
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("cannot read files\\absent.dat absent.dat\nCancel\n"), std::string::npos)
+        << missing.output;
+    EXPECT_NE(missing.output.find("Installation failed; everything it made has been removed."),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(m.c("ELSEWHERE")));
+}
+
+TEST(Unattended, ADiskThatFillsUpDuringTheCopyIsRolledBackWithStatusOne) {
+    // The list says 20 bytes; the drive has room for those, not for what the files hold.
+    Medium m("Courier", "s=20\r\nd=data\r\nf=files\\game.exe game.exe\r\nf=files\\big.dat data\\big.dat\r\n"
+                        "f=files\\level.dat data\\level.dat\r\n");
+    m.dir.write("medium/files/big.dat", std::string(300000, 'b'));
+    ASSERT_EQ(m.uninstall("-l").status, 0);
+    auto before = m.snapshot();
+    ProgramResult run = run_program("SETUP_FREE_SPACE=C=100000 " + m.env() + "'" + m.medium + "/setup' /silent");
+    EXPECT_EQ(run.status, 1) << run.output;
+    // The settings of this medium have neither text: the built-in words name the drive and the
+    // room, and no host error number appears.
+    EXPECT_NE(run.output.find("Drive C: does not have enough free space.\nThe rest of the installation "
+                              "needs 0.3 MB."),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("ErrWriteFile"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(" 28 "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("cannot read"), std::string::npos) << run.output; // stopped at once
+    EXPECT_EQ(m.snapshot(), before);
 }
 
 TEST(Unattended, AnInterruptRollsEverythingBack) {
