@@ -54,7 +54,10 @@ int main(int argc, char** argv) {
     // The fuzzer starts with the empty input too; a target without stored inputs runs at least that.
     printf("(empty input)\n");
     fflush(stdout);
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    // As the fuzzer does, the empty input comes with a valid address: targets hand it on to
+    // calls that must not be given a null pointer even for no bytes.
+    static const uint8_t nothing[1] = {0};
+    LLVMFuzzerTestOneInput(nothing, 0);
     int replayed = 0;
     for (int i = 1; i < argc; i++) {
         std::error_code error;
