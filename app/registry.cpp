@@ -132,6 +132,12 @@ void register_from_settings(install_session* session) {
     const char* values[4] = {nullptr, nullptr, nullptr, nullptr};
     const char* keys[4] = {"Title", "Company", "Executable", "Version"};
     g_uninstall_key[0] = 0;
+    // A product may say that it registers nothing on purpose (it keeps no uninstall entry).
+    int32_t wanted = 1;
+    if (settings_get_int(settings, "Install", "RegisterProduct", &wanted) && wanted == 0) {
+        debug_printf("The settings register nothing.\n");
+        return;
+    }
     for (int i = 0; i < 4; i++) {
         if (!settings_get_string(settings, "Registry Settings", keys[i], &values[i]) ||
             !*values[i]) {

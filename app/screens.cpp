@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t DONE_WIDTH = 360;
-constexpr int32_t DONE_HEIGHT = 200;
 constexpr int32_t DONE_WINDOW_FLAGS = WF_ON_TOP;
 constexpr int32_t MESSAGE_SIZE = 1024;
 constexpr int OK_VALUE = 0;
@@ -76,7 +74,7 @@ int completion_screen(install_session* session) {
     settings_get_string(settings, "AllDone", "Message", &text);
     snprintf(message, sizeof message, "%s", text ? text : "");
     expand_newlines(message, MESSAGE_SIZE - 1);
-    window_print_box(window_current_id(), message, DONE_WIDTH - 20, DONE_HEIGHT - 20, 10, 10,
+    window_print_box(window_current_id(), message, DONE_MESSAGE_WIDTH, DONE_MESSAGE_HEIGHT, 10, 10,
                      int32_t(colours.text) | TEXT_STYLE_DEFAULT, ALIGN_LEFT);
     window_refresh();
 

@@ -22,6 +22,13 @@ struct panel_layout {
     int32_t height;          // H
     int32_t x, y;            // the panel's place on the screen (460 wide)
 };
+// The completion panel and the box of its closing message inside it (the product check measures
+// the message against the same box).
+constexpr int32_t DONE_WIDTH = 360;
+constexpr int32_t DONE_HEIGHT = 200;
+constexpr int32_t DONE_MESSAGE_WIDTH = DONE_WIDTH - 20;
+constexpr int32_t DONE_MESSAGE_HEIGHT = DONE_HEIGHT - 20;
+
 // Computes the layout for main font height `h`, title font height `title_h`, `rows` visible
 // type rows as set (out of range: 3), `types` install types and the two button label widths.
 panel_layout panel_layout_for(int32_t h, int32_t title_h, int32_t rows, int32_t types,

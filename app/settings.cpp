@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/settings_keys.h"
 #include "app/tracked_alloc.h"
 #include "db/file_db.h"
 #include "platform/host.h"
@@ -76,47 +77,6 @@ bool write_line(settings_file* file, const char* first, const char* between, con
     return write_text(file, first) && write_text(file, between) && write_text(file, second) &&
            write_text(file, end);
 }
-
-struct setting_default {
-    const char* section;
-    const char* key;
-    const char* text; // null for a number
-    int32_t number;
-};
-
-const setting_default SETUP_DEFAULTS[] = {
-    {"Startup", "Mouse", "", 0},
-    {"Startup", "Font", nullptr, 0},
-    {"Install", "Background", "", 0},
-    {"Install", "TitleFont", nullptr, 0},
-    {"Install", "Title", "***Title Goes Here***", 0},
-    {"Install", "DefaultDirectory", "\\MORVNTEK", 0},
-    {"Install", "InstallTypes", "", 0},
-    {"Install", "InstallTypesDisplay", nullptr, 3},
-    {"Install", "Translucency", nullptr, 60},
-    {"Installing", "Background", "", 0},
-    {"Installing", "ProgressEmpty", "", 0},
-    {"Installing", "ProgressFull", "", 0},
-    {"Shortcuts", "Folder", "Morvantek", 0},
-    {"Shortcuts", "ProductTitle", "*** Need Title! ***", 0},
-    {"Shortcuts", "ProductExe", "game.exe", 0},
-    {"Shortcuts", "Readme", "Readme", 0},
-    {"Shortcuts", "ReadmeFile", "readme.txt", 0},
-    {"Shortcuts", "Ereg", "", 0},
-    {"Shortcuts", "EregExe", "", 0},
-    {"AllDone", "Message", "Installation Complete.", 0},
-    {"AllDone", "Background", "", 0},
-    {"AllDone", "Translucency", nullptr, 60},
-    {"Languages", "Languages", "English", 0},
-    {"End", "ConfigExe", "", 0},
-    {"End", "Run", "", 0},
-    // The texts of a full disk during the copy: a medium made before they were shown there
-    // shows these words, never the key.
-    {"Strings", "ErrFreeSpace", "Drive %c: does not have enough free space.", 0},
-    {"Strings", "ErrRoomNeeded",
-     "The rest of the installation needs %.1f MB. Make room and choose Retry, or Cancel to "
-     "remove what was installed.", 0},
-};
 
 } // namespace
 
@@ -320,11 +280,15 @@ void expand_newlines(char* text, int32_t length) {
 int load_setup_settings(const char* file_name) {
     if (g_setup_loaded) free_setup_settings();
     if (!settings_create(&g_setup_table, SETTINGS_SECTION_SLOTS)) return 0;
-    for (const setting_default& entry : SETUP_DEFAULTS) {
-        if (entry.text)
-            settings_set_string(&g_setup_table, entry.section, entry.key, entry.text);
+    // The defaults come from the table of keys (app/settings_keys.cpp), which the product
+    // check and the reference page read too.
+    for (int i = 0; i < SETTINGS_KEY_COUNT; i++) {
+        const setting_key& entry = settings_keys[i];
+        if (!entry.entered) continue;
+        if (entry.default_text)
+            settings_set_string(&g_setup_table, entry.section, entry.key, entry.default_text);
         else
-            settings_set_int(&g_setup_table, entry.section, entry.key, entry.number);
+            settings_set_int(&g_setup_table, entry.section, entry.key, entry.default_number);
     }
     if (!settings_load(&g_setup_table, file_name, 1)) {
         settings_free(&g_setup_table);

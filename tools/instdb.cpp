@@ -10,7 +10,9 @@
 
 #include "db/file_db.h"
 #include "db/lzss.h"
+#include "app/settings_keys.h"
 #include "tools/archive_writer.h"
+#include "tools/product_check.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +25,9 @@ const char USAGE[] =
     "       instdb list ARCHIVE\n"
     "       instdb cat ARCHIVE NAME\n"
     "       instdb extract ARCHIVE DIR\n"
-    "       instdb verify ARCHIVE\n";
+    "       instdb verify ARCHIVE\n"
+    "       instdb check DIR\n"
+    "       instdb settings-doc [FILE]\n";
 
 int fail(const std::string& message) {
     fprintf(stderr, "instdb: %s\n", message.c_str());
@@ -357,6 +361,28 @@ int run_verify(const archive& a, const std::string& path) {
     return 0;
 }
 
+// "check DIR": every finding on standard output, 1 when any is an error. "settings-doc": the
+// settings reference page, on standard output or into FILE.
+int run_product_command(const command_line& line) {
+    if (line.command == "check") {
+        if (line.arguments.size() != 1) {
+            fprintf(stderr, "instdb: check takes one folder\n%s", USAGE);
+            return 2;
+        }
+        return product_check(line.arguments[0], stdout);
+    }
+    if (line.arguments.size() > 1) {
+        fprintf(stderr, "instdb: settings-doc takes at most one file\n%s", USAGE);
+        return 2;
+    }
+    std::string page = settings_reference_page();
+    if (line.arguments.empty()) return fputs(page.c_str(), stdout) < 0 ? 1 : 0;
+    std::ofstream out(line.arguments[0], std::ios::binary);
+    out << page;
+    out.close();
+    return out ? 0 : fail("cannot write '" + line.arguments[0] + "'");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -367,6 +393,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (line.command == "pack") return run_pack(line);
+    if (line.command == "check" || line.command == "settings-doc") return run_product_command(line);
     static const struct {
         const char* name;
         size_t arguments;

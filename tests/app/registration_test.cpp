@@ -89,6 +89,14 @@ TEST_F(Registration, MissingRegistrySettingsAreReportedOnce) {
               "<no key>");
 }
 
+TEST_F(Registration, ProductThatRegistersNothingOnPurposeIsNotAskedForItsKeys) {
+    add_drive('C', 1000000);
+    load("[Install]\nInstallTypes=One\nRegisterProduct=0\n");
+    register_from_settings(with_destination("C:\\GAMES"));
+    EXPECT_TRUE(g_recording.messages.empty());
+    EXPECT_TRUE(logged().empty());
+}
+
 struct Shortcuts : InstallMachine {
     void SetUp() override {
         InstallMachine::SetUp();
