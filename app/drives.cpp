@@ -21,7 +21,7 @@ namespace {
 
 const char SOURCE[] = "instutil";
 
-bool has_room(uint64_t free_bytes, uint32_t size) {
+bool has_room(uint64_t free_bytes, uint64_t size) {
     return double(free_bytes) >= double(size) * INSTALL_SPACE_FACTOR;
 }
 

@@ -17,12 +17,12 @@
 namespace {
 
 // The size given by the last "s=" line of a file list.
-uint32_t list_size(fdb_stream* list) {
-    uint32_t size = 0;
+uint64_t list_size(fdb_stream* list) {
+    uint64_t size = 0;
     char line[FILE_LIST_LINE_SIZE];
     bool whole;
     while (file_list_next(list, line, &whole))
-        if (whole && line[0] == 's' && line[1] == '=') size = uint32_t(strtoul(line + 2, nullptr, 10));
+        if (whole && line[0] == 's' && line[1] == '=') size = uint64_t(strtoull(line + 2, nullptr, 10));
     return size;
 }
 
@@ -39,7 +39,7 @@ void read_type(const sorted_dict* settings, install_type* type, const char* name
     }
     type->size = list_size(list);
     fdb_fclose(list);
-    debug_printf("Total size of '%s' is %d bytes.\n", type->name, int(type->size));
+    debug_printf("Total size of '%s' is %llu bytes.\n", type->name, static_cast<unsigned long long>(type->size));
 
     // The display text: the type's own format with the space it needs in millions of bytes.
     // Without a "FullName" the type's name is shown.

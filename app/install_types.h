@@ -14,7 +14,7 @@ constexpr double INSTALL_SPACE_FACTOR = 1.13;
 struct install_type {
     char name[INSTALL_TYPE_NAME_SIZE];       // as listed in "InstallTypes"; its own section
     char display[INSTALL_TYPE_DISPLAY_SIZE]; // the line shown in the panel's type list
-    uint32_t size;                           // total bytes of the type's files
+    uint64_t size;                           // total bytes of the type's files (over 4 GiB too)
 };
 
 struct install_session;

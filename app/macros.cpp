@@ -22,7 +22,7 @@ void drive_of(const char* folder, char* out) { snprintf(out, 3, "%.2s", folder);
 // itself. 0 when the result does not fit.
 int append_token(const install_session* session, char* arguments, size_t size, const char* token) {
     const install_type& type = install_session_type(session);
-    char number[16], drive[3];
+    char number[24], drive[3];
     if (!strcmp(token, "%srcdir%")) return append_argument(arguments, size, session->source);
     if (!strcmp(token, "%destdir%")) return append_argument(arguments, size, session->destination);
     if (!strcmp(token, "%instname%")) return append_argument(arguments, size, type.display);
@@ -36,7 +36,7 @@ int append_token(const install_session* session, char* arguments, size_t size, c
     } else if (!strcmp(token, "%os%")) {
         plain = "WIN";
     } else if (!strcmp(token, "%instsize%")) {
-        snprintf(number, sizeof number, "%u", type.size);
+        snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(type.size));
         plain = number;
     } else if (!strcmp(token, "%insttype%")) {
         plain = type.name;

@@ -148,7 +148,7 @@ pass_result write_failure(int error) {
 
 // Copies a whole source into `out` from their starts, moving the bar after every block.
 pass_result copy_pass(install_session* session, host_source* in, FILE* out) {
-    uint32_t type_size = install_session_type(session).size;
+    uint64_t type_size = install_session_type(session).size;
     bool cancelled = false;
     long got = read_block(in, &cancelled);
     while (got > 0) {
@@ -176,7 +176,7 @@ bool retry_after(const install_session* session, pass_result failure, const char
     if (failure == pass_result::read_failed) return setup_retry_key("ErrReadFile", "s", line_text);
     if (failure == pass_result::write_failed)
         return setup_retry_key("ErrWriteFile", "is", error, path);
-    uint32_t type_size = install_session_type(session).size;
+    uint64_t type_size = install_session_type(session).size;
     uint64_t rest = type_size > g_written ? type_size - g_written : 0;
     if (rest > needed) needed = rest;
     double megabytes = double((needed * 10 + 1048575) / 1048576) / 10.0;
@@ -432,8 +432,8 @@ void transfer_files(install_session* session) {
         if (!handle_line(session, line, list)) return;
     }
     fdb_fclose(list);
-    debug_printf("XFER: Total written: %llu, total size: %u\n",
-                 static_cast<unsigned long long>(g_written), type.size);
+    debug_printf("XFER: Total written: %llu, total size: %llu\n",
+                 static_cast<unsigned long long>(g_written), static_cast<unsigned long long>(type.size));
     progress_fill();
     progress_end();
 }

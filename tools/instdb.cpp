@@ -12,6 +12,7 @@
 #include "db/lzss.h"
 #include "app/settings_keys.h"
 #include "tools/archive_writer.h"
+#include "tools/product_build.h"
 #include "tools/product_check.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +28,9 @@ const char USAGE[] =
     "       instdb extract ARCHIVE DIR\n"
     "       instdb verify ARCHIVE\n"
     "       instdb check DIR\n"
-    "       instdb settings-doc [FILE]\n";
+    "       instdb settings-doc [FILE]\n"
+    "       instdb build SOURCE MEDIUM [--setup PATH] [--uninstaller PATH]\n"
+    "                    [--windows-setup PATH [--windows-uninstaller PATH]] [--link]\n";
 
 int fail(const std::string& message) {
     fprintf(stderr, "instdb: %s\n", message.c_str());
@@ -383,9 +386,82 @@ int run_product_command(const command_line& line) {
     return out ? 0 : fail("cannot write '" + line.arguments[0] + "'");
 }
 
+#ifdef _WIN32
+const char PROGRAM_SUFFIX[] = ".exe";
+#else
+const char PROGRAM_SUFFIX[] = "";
+#endif
+
+// The folder of the running instdb: the installer programs of its own build are beside it.
+fs::path own_folder(const char* argv0) {
+    std::error_code code;
+    fs::path self = fs::read_symlink("/proc/self/exe", code);
+    if (code) self = fs::absolute(argv0, code);
+    return self.parent_path();
+}
+
+// instdb build SOURCE MEDIUM: its own options, the installer programs by default from the
+// build that made instdb.
+int run_build(int argc, char** argv) {
+    product_build_options options;
+    std::vector<std::string> positional;
+    static const struct {
+        const char* name;
+        std::string product_build_options::*field;
+    } PROGRAMS[] = {{"--setup", &product_build_options::setup},
+                    {"--uninstaller", &product_build_options::uninstaller},
+                    {"--windows-setup", &product_build_options::windows_setup},
+                    {"--windows-uninstaller", &product_build_options::windows_uninstaller}};
+    for (int i = 2; i < argc; i++) {
+        std::string word = argv[i];
+        bool taken = false;
+        for (const auto& program : PROGRAMS) {
+            if (word != program.name) continue;
+            if (i + 1 >= argc) {
+                fprintf(stderr, "instdb: %s needs a path\n%s", program.name, USAGE);
+                return 2;
+            }
+            options.*program.field = argv[++i];
+            taken = true;
+        }
+        if (taken) continue;
+        if (word == "--link") {
+            options.link_files = true;
+        } else if (word.rfind("--", 0) == 0) {
+            fprintf(stderr, "instdb: unknown option %s\n%s", word.c_str(), USAGE);
+            return 2;
+        } else {
+            positional.push_back(word);
+        }
+    }
+    if (positional.size() != 2) {
+        fprintf(stderr, "instdb: build needs SOURCE and MEDIUM\n%s", USAGE);
+        return 2;
+    }
+    options.source = positional[0];
+    options.medium = positional[1];
+    const fs::path here = own_folder(argv[0]);
+    if (options.setup.empty()) options.setup = (here / ("setup" + std::string(PROGRAM_SUFFIX))).string();
+    if (options.uninstaller.empty()) options.uninstaller = (here / ("qvuninst" + std::string(PROGRAM_SUFFIX))).string();
+    if (!options.windows_setup.empty() && options.windows_uninstaller.empty())
+        options.windows_uninstaller = (fs::path(options.windows_setup).parent_path() / "qvuninst.exe").string();
+    // Every mistake the installer would meet is reported before the medium exists.
+    options.check = [](const std::string& medium) { return product_check(medium, stderr); };
+    product_build_result result;
+    bool built = product_build(options, &result);
+    for (const product_error& warning : result.warnings)
+        fprintf(stderr, "%s\n", product_error_text(warning, "warning").c_str());
+    for (const product_error& error : result.errors) fprintf(stderr, "%s\n", product_error_text(error).c_str());
+    if (!built) return 1;
+    printf("built %s: %zu members in install.dat, %zu product files\n", options.medium.c_str(), result.members,
+           result.product_files);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && strcmp(argv[1], "build") == 0) return run_build(argc, argv);
     command_line line;
     std::string error;
     if (!parse(argc, argv, &line, &error)) {

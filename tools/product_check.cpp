@@ -793,8 +793,12 @@ void check_installed(const product& p, const std::vector<list_summary>& lists, c
         if (!found) missing.push_back(p.types[t]);
     }
     int line = line_of(s, section, key);
-    if (missing.size() == lists.size())
+    // A target the settings name themselves is a mistake; one that is only the installer's
+    // default (the readme's "readme.txt") merely gives no shortcut.
+    if (missing.size() == lists.size() && entry_of(s, section, key))
         c->error(s.label, line, ticked(target) + " (" + key + ") is installed by no file list");
+    else if (missing.size() == lists.size())
+        c->warning(s.label, line, ticked(target) + " (" + key + ", the default) is installed by no file list");
     else
         for (const std::string& type : missing)
             c->warning(s.label, line, ticked(target) + " (" + key + ") is not installed by " + ticked(type));

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-// One line of a file list with where it came from, so that lines a build expanded from a
-// folder or a pattern are still reported at the line the product maker wrote.
-struct list_line {
-    std::string text;
-    std::string file;
-    int line;
-};
+// Lines of file lists come as list_line (tools/product_source.h): with where they came from, so
+// that lines a build expanded from a folder or a pattern are still reported at the line the
+// product maker wrote.
+#include "tools/product_source.h"
 
 struct check_finding {
     std::string file;

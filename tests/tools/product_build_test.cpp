@@ -1,0 +1,288 @@
+// instdb build, as a product maker runs it on a product folder made here: a medium that the
+// real installer installs and the uninstaller removes, lists of folders and patterns expanded
+// with their real sizes, a product over 4 GiB, settings in UTF-8 or Windows-1252, and failed
+// builds that leave the old medium as it was.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/machine_snapshot.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tools/product_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string BIN = SETUP_BIN_DIR;
+
+std::string settings(const std::string& title, const std::string& extra = "") {
+    return "[Install]\r\nTitle=" + title + "\r\nDefaultDirectory=\\GAMES\\" + title +
+           "\r\nInstallTypes=Typical,Huge\r\n[Typical]\r\nList=typical.lst\r\nFullName=Typical (%.1f MB)\r\n"
+           "[Huge]\r\nList=huge.lst\r\n[Registry Settings]\r\nTitle=" + title +
+           "\r\nCompany=Lantern Games\r\nExecutable=game.exe\r\nVersion=1.0\r\n[Shortcuts]\r\n"
+           "Folder=Lantern Games\r\nProductTitle=" + title + "\r\nProductExe=game.exe\r\n" + extra;
+}
+
+// Writes a small RGBA picture: a red square with a transparent border.
+void write_png(const std::string& path, int32_t size) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, uint32_t(size), uint32_t(size), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(size) * 4);
+    for (int32_t y = 0; y < size; y++) {
+        for (int32_t x = 0; x < size; x++) {
+            bool edge = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+            uint8_t* p = &row[size_t(x) * 4];
+            p[0] = uint8_t(200 + x), p[1] = uint8_t(y * 8), p[2] = 30, p[3] = edge ? 0 : 255;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+}
+
+// A product folder: settings, a list of a file, a folder and a pattern, and the files.
+struct Product {
+    TempDir dir;
+    std::string source = dir.file("source"), medium = dir.file("medium"), root = dir.file("root");
+
+    Product() {
+        dir.write("source/setup.ini", settings("Courier"));
+        dir.write("source/typical.lst",
+                  "; the game itself\r\nf=files\\game.exe game.exe\r\nr=files\\levels data\\levels\r\n"
+                  "f=docs\\*.txt manual\\\r\n");
+        dir.write("source/huge.lst", "f=files\\game.exe game.exe\r\n");
+        dir.write("source/files/game.exe", "game");
+        dir.write("source/files/levels/one.lvl", std::string(1000, '1'));
+        dir.write("source/files/levels/deep/two.lvl", std::string(2000, '2'));
+        dir.write("source/docs/read me.txt", "read");
+        dir.write("source/docs/notes.doc", "not taken");
+        // What every medium needs to start its screens: a text font and a colour table (made
+        // from the pointer's picture).
+        dir.write("source/build.ini", std::string("[Fonts]\r\nfont0.fon=") + DEMO_TEXT_FONT + ",12\r\n");
+        write_png(dir.file("source/cursor.png"), 16);
+    }
+
+    ProgramResult build(const std::string& options = "") const {
+        return run_program(BIN + "/instdb build '" + source + "' '" + medium + "' " + options);
+    }
+    std::string member(const std::string& name) const {
+        return run_program(BIN + "/instdb cat '" + medium + "/install.dat' " + name).output;
+    }
+    std::string env(const std::string& free_space) const {
+        return "SETUP_ROOT='" + root + "' SETUP_FREE_SPACE=" + free_space + " ";
+    }
+    std::string c(const std::string& path) const { return root + "/drives/c/" + path; }
+};
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ProductBuild, BuiltMediumInstallsAndUninstallsEndToEnd) {
+    Product p;
+    write_png(p.dir.file("source/cursor.png"), 16);
+    p.dir.write("source/build.ini", std::string("[Fonts]\r\nfont0.fon=") + DEMO_TEXT_FONT +
+                                        ",12\r\nfont0.aaf=" + DEMO_TITLE_FONT + ",20\r\n[Palette]\r\nKeep=FFFFFF\r\n");
+    p.dir.write("source/medium/readme.txt", "extra on the medium");
+    ProgramResult built = p.build();
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    // The database holds the settings, the expanded lists, the converted picture with the
+    // colour table made for it, the rendered fonts and the uninstaller; not the build settings.
+    ProgramResult list = run_program(BIN + "/instdb list '" + p.medium + "/install.dat'");
+    for (const char* name : {"SETUP.INI", "TYPICAL.LST", "HUGE.LST", "CURSOR.PCX", "COLOR.PAL", "FONT0.FON",
+                             "FONT0.AAF", "QVUNINST.EXE"})
+        EXPECT_NE(list.output.find(name), std::string::npos) << name << "\n" << list.output;
+    EXPECT_EQ(list.output.find("BUILD.INI"), std::string::npos);
+    EXPECT_EQ(list.output.find("CURSOR.PNG"), std::string::npos);
+    EXPECT_EQ(read(p.medium + "/readme.txt"), "extra on the medium");
+    EXPECT_EQ(read(p.medium + "/docs/read me.txt"), "read");
+    EXPECT_FALSE(fs::exists(p.medium + "/docs/notes.doc"));
+
+    ASSERT_EQ(run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -l").status, 0);
+    auto before = machine_snapshot(p.root);
+    ProgramResult installed = run_program("cd '" + p.medium + "' && " + p.env("C=500000000,Z=0") + "./setup /silent");
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    EXPECT_EQ(read(p.c("GAMES/Courier/game.exe")), "game");
+    EXPECT_EQ(read(p.c("GAMES/Courier/data/levels/deep/two.lvl")), std::string(2000, '2'));
+    EXPECT_EQ(read(p.c("GAMES/Courier/manual/read me.txt")), "read");
+    ProgramResult removed =
+        run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -y '-fC:\\GAMES\\Courier\\uninst.log'");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    expect_machine_restored(machine_snapshot(p.root), before, {"Courier", "Lantern"});
+}
+
+TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {
+    Product p;
+    p.dir.write("source/files/levels/Alpha.lvl", "A");
+    p.dir.write("source/files/levels/deep/empty/.keep", "");
+    list_expansion out;
+    std::vector<product_error> errors;
+    ASSERT_TRUE(product_expand_list(p.source, "typical.lst", read(p.source + "/typical.lst"), &out, &errors))
+        << (errors.empty() ? "" : product_error_text(errors[0]));
+    std::vector<std::string> texts;
+    for (const list_line& line : out.lines) texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "s=3009",
+                         "f=files\\game.exe game.exe",
+                         "d=data",
+                         "d=data\\levels",
+                         "f=files\\levels\\Alpha.lvl data\\levels\\Alpha.lvl",
+                         "f=files\\levels\\one.lvl data\\levels\\one.lvl",
+                         "d=data\\levels\\deep",
+                         "f=files\\levels\\deep\\two.lvl data\\levels\\deep\\two.lvl",
+                         "d=data\\levels\\deep\\empty",
+                         "f=files\\levels\\deep\\empty\\.keep data\\levels\\deep\\empty\\.keep",
+                         "d=manual",
+                         "f=\"docs\\read me.txt\" \"manual\\read me.txt\"",
+                     }));
+    EXPECT_EQ(out.size, 3009u);
+    // Each line keeps where it came from, for findings reported as FILE:LINE.
+    EXPECT_EQ(out.lines[1].line, 2);
+    EXPECT_EQ(out.lines[4].line, 3);
+    EXPECT_EQ(out.lines.back().line, 4);
+    EXPECT_EQ(out.lines.back().file, "typical.lst");
+    EXPECT_EQ(out.sources.size(), 6u);
+
+    // A size written by hand is replaced by the real one, with a warning on its line; folders
+    // the list makes itself are not made twice; a pattern with no destination keeps its folder.
+    list_expansion again;
+    ASSERT_TRUE(product_expand_list(p.source, "l.lst", "s=12\nd=docs\nf=docs\\*.TXT\n", &again, &errors));
+    ASSERT_EQ(again.lines.size(), 3u);
+    EXPECT_EQ(again.lines[0].text, "s=4");
+    EXPECT_EQ(again.lines[2].text, "f=\"docs\\read me.txt\" \"docs\\read me.txt\"");
+    ASSERT_EQ(again.warnings.size(), 1u);
+    EXPECT_EQ(product_error_text(again.warnings[0], "warning"),
+              "l.lst:1: warning: s=12 replaced by the files' real size, 4 bytes");
+}
+
+TEST(ProductBuild, ListMistakesAreAllReportedWithTheirLines) {
+    Product p;
+    list_expansion out;
+    std::vector<product_error> errors;
+    EXPECT_FALSE(product_expand_list(p.source, "bad.lst",
+                                     "f=files\\missing.exe\nf=files\\levels data\nr=nowhere\nf=docs\\*.pdf\n"
+                                     "f=..\\outside.txt x\nf=\"files\\game.exe\n",
+                                     &out, &errors));
+    std::vector<std::string> texts;
+    for (const product_error& error : errors) texts.push_back(product_error_text(error));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "bad.lst:1: error: no file 'files\\missing.exe' in the product folder",
+                         "bad.lst:2: error: 'files\\levels' is a folder; take every file below it with "
+                         "\"r=files\\levels\"",
+                         "bad.lst:3: error: no folder 'nowhere' in the product folder",
+                         "bad.lst:4: error: no file matches 'docs\\*.pdf'",
+                         "bad.lst:5: error: '..\\outside.txt' is not a name inside the product folder",
+                         "bad.lst:6: error: the quote before 'files\\game.exe' is not closed",
+                     }));
+    // A line the installer could not read whole is refused.
+    errors.clear();
+    p.dir.write("source/files/" + std::string(250, 'n') + ".dat", "n");
+    EXPECT_FALSE(product_expand_list(p.source, "long.lst", "r=files data\n", &out, &errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find("the installer reads at most 259"), std::string::npos);
+}
+
+// Sizes past 4 GiB: a sparse file of 5 GiB is sized, not copied (linked into the medium), and
+// the type is offered only on a drive with 113 % of it.
+TEST(ProductBuild, ProductOverFourGibibytesIsSizedIn64BitsAndNeedsItsMargin) {
+    Product p;
+    const uint64_t huge = 5ull << 30;
+    p.dir.write("source/huge.lst", "f=files\\game.exe game.exe\r\nr=big big\r\n");
+    fs::create_directories(p.source + "/big");
+    p.dir.write("source/big/a_first.dat", "first");
+    fs::resize_file(p.dir.write("source/big/data.bin", ""), huge);
+    ProgramResult built = p.build("--link");
+    ASSERT_EQ(built.status, 0) << built.output;
+    const uint64_t size = huge + 4 + 5;
+    EXPECT_EQ(p.member("huge.lst").substr(0, 13), "s=" + std::to_string(size) + "\r");
+
+    const uint64_t needed = uint64_t(double(size) * 1.13);
+    ProgramResult refused = run_program("cd '" + p.medium + "' && " +
+                                        p.env("C=" + std::to_string(needed - 1000) + ",Z=0") +
+                                        "./setup /silent /type=Huge");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("'Huge' needs " + std::to_string(needed) + " bytes"), std::string::npos)
+        << refused.output;
+
+    // With the room the type is taken; the copy then stops at the first file, taken off the
+    // medium here, so that nothing of 5 GiB is written, and is rolled back.
+    fs::remove(p.medium + "/big/a_first.dat");
+    ProgramResult taken = run_program("cd '" + p.medium + "' && " +
+                                      p.env("C=" + std::to_string(needed + 1000) + ",Z=0") +
+                                      "./setup /silent /type=Huge");
+    EXPECT_NE(taken.output.find("Installing 'Huge' into C:\\GAMES\\Courier"), std::string::npos) << taken.output;
+    EXPECT_EQ(taken.status, 1) << taken.output;
+    EXPECT_FALSE(fs::exists(p.c("GAMES/Courier/big/data.bin")));
+}
+
+TEST(ProductBuild, Utf8AndWindows1252SourcesGiveTheSameMedium) {
+    // "Café – Straße" with its text in three encodings.
+    const std::string utf8 = "Caf\xC3\xA9 \xE2\x80\x93 Stra\xC3\x9F" "e", latin = "Caf\xE9 \x96 Stra\xDF" "e";
+    std::vector<std::string> databases;
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const auto& [start, text] : std::vector<std::pair<std::string, std::string>>{
+             {mark, utf8}, {"", utf8}, {"", latin}}) {
+        Product p;
+        p.dir.write("source/setup.ini", start + settings("Courier", "[Strings]\r\nDone=" + text + "\r\n"));
+        p.dir.write("source/typical.lst", start + "; " + text + "\r\nf=files\\game.exe game.exe\r\n");
+        ProgramResult built = p.build();
+        ASSERT_EQ(built.status, 0) << built.output;
+        EXPECT_NE(p.member("setup.ini").find("Done=" + latin + "\r\n"), std::string::npos);
+        databases.push_back(read(p.medium + "/install.dat"));
+    }
+    EXPECT_EQ(databases[0], databases[1]);
+    EXPECT_EQ(databases[0], databases[2]);
+}
+
+TEST(ProductBuild, UnencodableCharacterIsAnErrorAtItsLineAndColumn) {
+    Product p;
+    p.dir.write("source/setup.ini", settings("Courier", "[Strings]\r\nDone=\xC3\xA9t\xC3\xA9 \xE2\x9C\x93\r\n"));
+    ProgramResult built = p.build();
+    EXPECT_EQ(built.status, 1);
+    EXPECT_NE(built.output.find(p.source + "/setup.ini:20:10: error: the character \xE2\x9C\x93 (U+2713) cannot be "
+                                           "written in Windows-1252"),
+              std::string::npos)
+        << built.output;
+    EXPECT_FALSE(fs::exists(p.medium));
+}
+
+TEST(ProductBuild, FailedBuildLeavesTheOldMediumUntouched) {
+    Product p;
+    ASSERT_EQ(p.build().status, 0);
+    auto before = machine_snapshot(p.medium);
+    p.dir.write("source/typical.lst", "f=files\\game.exe game.exe\r\nf=files\\gone.dat\r\n");
+    p.dir.write("source/docs/new.txt", "new");
+    ProgramResult failed = p.build();
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.output.find(p.source + "/typical.lst:2: error: no file 'files\\gone.dat'"), std::string::npos)
+        << failed.output;
+    // A missing installer program fails the build too.
+    p.dir.write("source/typical.lst", "f=files\\game.exe game.exe\r\n");
+    failed = p.build("--setup '" + p.dir.file("nothing") + "'");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(machine_snapshot(p.medium), before);
+    for (const auto& entry : fs::directory_iterator(p.dir.path))
+        EXPECT_EQ(entry.path().filename().string().find(".medium"), std::string::npos) << entry.path();
+
+    // A good build replaces it.
+    ProgramResult rebuilt = p.build();
+    ASSERT_EQ(rebuilt.status, 0) << rebuilt.output;
+    EXPECT_FALSE(fs::exists(p.medium + "/docs/read me.txt"));
+    EXPECT_EQ(p.member("typical.lst"), "s=4\r\nf=files\\game.exe game.exe\r\n");
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// instdb build: turns a product folder into a complete medium (the install database, the
+// installer programs and the product's files), written beside the medium's place and put there
+// only when everything has been made, so that a failed build leaves the old medium as it was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/product_source.h"
+
+struct product_build_options {
+    std::string source;              // the product folder
+    std::string medium;              // the medium's folder, made or replaced
+    std::string setup;               // the installer written as "setup" (its extension kept)
+    std::string uninstaller;         // put into the database as "qvuninst.exe"
+    std::string windows_setup;       // when given: written as "setup.exe" too
+    std::string windows_uninstaller; // with a Windows installer: the database's "qvuninst.exe"
+    bool link_files = false;         // product files hard-linked into the medium when possible
+    // Judges the medium once it is written, before it takes the old one's place: the number of
+    // errors found (it reports them itself); any error leaves the old medium as it was.
+    int (*check)(const std::string& medium) = nullptr;
+};
+
+struct product_build_result {
+    std::vector<product_error> errors;
+    std::vector<product_error> warnings;
+    // Every list after expansion, for checks that read the installer's plain lines.
+    std::vector<std::pair<std::string, std::vector<list_line>>> lists;
+    size_t members = 0;
+    size_t product_files = 0;
+};
+
+// The name "instdb build" gives the settings file of the product folder and the file of its
+// build settings (fonts and palette), which is not put on the medium.
+constexpr char PRODUCT_SETTINGS[] = "setup.ini";
+constexpr char PRODUCT_BUILD_SETTINGS[] = "build.ini";
+
+// Builds the medium. False with the errors in `result` (the medium untouched then).
+bool product_build(const product_build_options& options, product_build_result* result);
