@@ -63,6 +63,53 @@ TEST(Uninstaller, AnEditedLogRemovesNothingOutsideItsInstallation) {
     EXPECT_FALSE(contains(after, "Courier"));
 }
 
+// Every refusal where obeying the log would succeed: the folders are empty, the keys exist
+// and hold no values, so only the installation's scope keeps them.
+TEST(Uninstaller, AnEditedLogCannotReachPastItsScopeEvenWhereRemovalWouldSucceed) {
+    Medium m("Courier");
+    ASSERT_EQ(m.setup("").status, 0);
+    fs::create_directories(m.c("Other"));
+    fs::create_directories(m.c("GAMES/Courier2/empty"));
+    std::ofstream(m.c("GAMES/Courier2/save.dat")) << "saved game";
+    std::string outside = m.dir.write("outside/victim.txt", "host file");
+    fs::create_directories(m.dir.file("outside/hollow"));
+    fs::create_directory_symlink(m.dir.file("outside"), m.c("GAMES/Courier/escape"));
+    std::string registry = m.root + "/registry.reg";
+    std::ofstream(registry, std::ios::binary | std::ios::app)
+        << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\D]\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\Courier]\r\n\r\n";
+    std::string log = m.c("GAMES/Courier/uninst.log");
+    // The installation's own file named in other letter case is still its own.
+    std::string text = read_file(log);
+    size_t own = text.find("Copied C:\\GAMES\\Courier\\game.exe");
+    ASSERT_NE(own, std::string::npos) << text;
+    text.replace(own, 32, "Copied c:\\games\\COURIER\\GAME.EXE");
+    std::ofstream(log, std::ios::binary) << text;
+    append_to_log(log, "MadeDir C:\\Other\r\nMadeDir C:\\GAMES\\Courier2\r\nMadeDir C:\\GAMES\\Courier2\\empty\r\n"
+                       "Copied C:\\games\\courier2\\save.dat\r\n"
+                       "MadeDir C:\\GAMES\\Courier\\escape\\hollow\r\nCopied C:\\GAMES\\Courier\\escape\\victim.txt\r\n"
+                       "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\D\r\n"
+                       "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SYSTEM\\Courier\r\n");
+
+    ProgramResult removed = m.uninstall("-y '-fC:\\GAMES\\Courier\\uninst.log'");
+    EXPECT_EQ(removed.status, 1) << removed.output;
+    EXPECT_TRUE(fs::exists(m.c("Other")));
+    EXPECT_TRUE(fs::exists(m.c("GAMES/Courier2/empty")));
+    EXPECT_EQ(read_file(m.c("GAMES/Courier2/save.dat")), "saved game");
+    EXPECT_EQ(read_file(outside), "host file");
+    EXPECT_TRUE(fs::exists(m.dir.file("outside/hollow")));
+    std::string after = read_file(registry);
+    EXPECT_TRUE(contains(after, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\D]")) << after;
+    EXPECT_TRUE(contains(after, "[HKEY_LOCAL_MACHINE\\SYSTEM\\Courier]")) << after;
+    for (const char* refused : {"C:\\Other", "C:\\GAMES\\Courier2", "C:\\GAMES\\Courier2\\empty",
+                                "C:\\games\\courier2\\save.dat", "C:\\GAMES\\Courier\\escape\\hollow",
+                                "C:\\GAMES\\Courier\\escape\\victim.txt",
+                                "HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\D", "HKEY_LOCAL_MACHINE\\SYSTEM\\Courier"})
+        EXPECT_TRUE(contains(removed.output, std::string("  ") + refused + " (not made by this installation: refused)"))
+            << refused << "\n" << removed.output;
+    EXPECT_FALSE(fs::exists(m.c("GAMES/Courier/game.exe")));
+    EXPECT_FALSE(fs::exists(m.c("GAMES/Courier/data")));
+}
+
 TEST(Uninstaller, AnotherInstallationOfTheProductKeepsItsEntriesAndShortcuts) {
     Medium m("Courier");
     ASSERT_EQ(m.setup("'/dir=C:\\A'").status, 0);
