@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +109,60 @@ TEST(Uninstaller, AnEditedLogCannotReachPastItsScopeEvenWhereRemovalWouldSucceed
             << refused << "\n" << removed.output;
     EXPECT_FALSE(fs::exists(m.c("GAMES/Courier/game.exe")));
     EXPECT_FALSE(fs::exists(m.c("GAMES/Courier/data")));
+}
+
+// Without -y the uninstaller lists what it would remove, each refusal with its reason, and
+// removes nothing unless the answer is yes.
+TEST(Uninstaller, AsksFirstAndRemovesNothingUnlessTheAnswerIsYes) {
+    Medium m("Courier");
+    ASSERT_EQ(m.setup("").status, 0);
+    append_to_log(m.c("GAMES/Courier/uninst.log"), "Copied C:\\WINDOWS\\win.ini\r\n");
+    std::ofstream(m.c("WINDOWS/win.ini")) << "settings";
+    auto before = m.snapshot();
+    const std::string command = BIN + "/qvuninst '-fC:\\GAMES\\Courier\\uninst.log'";
+    for (const std::string& answer : {std::string("printf 'N\\n' | "), std::string("printf 'n' | "),
+                                      std::string("printf '\\n' | "), std::string("</dev/null ")}) {
+        ProgramResult kept = run_program(answer + m.env() + command);
+        EXPECT_EQ(kept.status, 1) << answer << kept.output;
+        EXPECT_TRUE(contains(kept.output, "Remove Courier?\n")) << kept.output;
+        for (const char* line : {"  file  C:\\GAMES\\Courier\\game.exe\n", "  folder  C:\\GAMES\\Courier\\data\n",
+                                 "  file  C:\\WINDOWS\\win.ini  (not made by this installation: refused)\n",
+                                 "Proceed? [y/N] Nothing removed.\n"})
+            EXPECT_TRUE(contains(kept.output, line)) << line << "\n" << kept.output;
+        EXPECT_FALSE(contains(kept.output, "Removed")) << kept.output;
+        EXPECT_EQ(m.snapshot(), before) << answer;
+    }
+    ProgramResult yes = run_program("printf 'y\\n' | " + m.env() + command);
+    EXPECT_EQ(yes.status, 1) << yes.output;  // win.ini is left, refused
+    EXPECT_TRUE(contains(yes.output, "Removed ")) << yes.output;
+    EXPECT_FALSE(fs::exists(m.c("GAMES/Courier")));
+    EXPECT_EQ(read_file(m.c("WINDOWS/win.ini")), "settings");
+}
+
+// A file that is no log, and a log in a drive's root that does not say where its installation
+// went, are refused before anything is asked or removed.
+TEST(Uninstaller, RefusesAFileThatIsNoLogAndALogWithoutItsDestination) {
+    Medium m("Courier");
+    ASSERT_EQ(m.setup("").status, 0);
+    std::string log = read_file(m.c("GAMES/Courier/uninst.log"));
+    size_t destination = log.find("Destination: C:\\GAMES\\Courier\r\n");
+    ASSERT_NE(destination, std::string::npos) << log;
+    std::string headless = log;
+    headless.erase(destination, strlen("Destination: C:\\GAMES\\Courier\r\n"));
+    std::ofstream(m.c("uninst1.log"), std::ios::binary) << headless;
+    std::ofstream(m.c("notes.txt"), std::ios::binary) << "Copied C:\\GAMES\\Courier\\game.exe\r\n" << log.substr(log.find('\n') + 1);
+    auto before = m.snapshot();
+
+    ProgramResult no_log = run_program("printf 'y\\n' | " + m.env() + BIN + "/qvuninst '-fC:\\notes.txt'");
+    EXPECT_EQ(no_log.status, 2) << no_log.output;
+    EXPECT_TRUE(contains(no_log.output, "C:\\notes.txt is not an installation log")) << no_log.output;
+    ProgramResult no_destination = run_program("printf 'y\\n' | " + m.env() + BIN + "/qvuninst '-fC:\\uninst1.log'");
+    EXPECT_EQ(no_destination.status, 2) << no_destination.output;
+    EXPECT_TRUE(contains(no_destination.output, "C:\\uninst1.log does not say which folder its installation went to"))
+        << no_destination.output;
+    for (const ProgramResult& refused : {no_log, no_destination})
+        EXPECT_FALSE(contains(refused.output, "Proceed?")) << refused.output;
+    EXPECT_EQ(m.snapshot(), before);
 }
 
 TEST(Uninstaller, AnotherInstallationOfTheProductKeepsItsEntriesAndShortcuts) {
