@@ -76,8 +76,16 @@ scope_verdict entry_naming(const char* key, const char* name, const char* expect
     return names && equal_nocase(named, expected) ? SCOPE_OURS : SCOPE_TAKEN;
 }
 
+// Whether the host reaches `full` under its own name: no folder on the way is a link to
+// somewhere else, so removing it cannot reach past the folder it seems to lie in.
+bool reached_directly(const char* full) {
+    char host[HOST_PATH_MAX * 2], back[HOST_PATH_MAX];
+    return host_from_windows_path(full, host, sizeof host) == 0 &&
+           host_to_windows_path(host, back, sizeof back) == 0 && equal_nocase(back, full);
+}
+
 bool full_form(const char* path, char* full) {
-    if (host_full_path(path, full, HOST_PATH_MAX) == 0) return true;
+    if (host_full_path(path, full, HOST_PATH_MAX) == 0) return reached_directly(full);
     snprintf(full, HOST_PATH_MAX, "%s", path);
     return false;
 }

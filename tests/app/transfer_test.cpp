@@ -47,11 +47,11 @@ struct Transfer : InstallMachine {
         EXPECT_EQ(session.status, SCREEN_ADVANCE);
         return perform_installation(&session);
     }
+    // The log's lines after its begin marker, to the end of the file (its end marker last).
     std::vector<std::string> log_entries() {
         std::vector<std::string> all = lines_of(dir.read("root/drives/c/GAMES/TEST/uninst.log")), entries;
         bool inside = false;
         for (const std::string& line : all) {
-            if (line == "-- Log End--") inside = false;
             if (inside) entries.push_back(line);
             if (line == "-- Log Begin --") inside = true;
         }
@@ -112,10 +112,10 @@ TEST_F(Transfer, CopiesTheListAndLogsEveryFolderAndFileInOrder) {
         "MadeDir C:\\GAMES\\TEST\\files",
         "Copied C:\\GAMES\\TEST\\files\\a.txt",
         "Copied C:\\GAMES\\TEST\\data\\deep\\b c.txt",
+        "MadeDir C:\\WINDOWS\\Start Menu\\Programs\\Morvantek", // the program group
+        "-- Log End--",
     };
-    std::vector<std::string> entries = log_entries();
-    entries.resize(std::min(entries.size(), expected.size()));
-    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(log_entries(), expected);
     EXPECT_DOUBLE_EQ(g_recording.last_fraction, 1.0);
 }
 

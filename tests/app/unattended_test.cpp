@@ -24,6 +24,23 @@ namespace {
 
 using namespace medium_test;
 
+// Whether a running program holds the file `path` open; waits up to a minute for that to be
+// `open`. The program's descriptors are its links in /proc.
+bool wait_until_holds(pid_t program, const std::string& path, bool open) {
+    std::string fds = "/proc/" + std::to_string(program) + "/fd";
+    for (int i = 0; i < 6000; i++) {
+        bool holds = false;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(fds, error)) {
+            std::error_code unreadable;
+            if (fs::read_symlink(entry.path(), unreadable) == path) holds = true;
+        }
+        if (holds == open) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 TEST(Unattended, InstallThenUninstallRestoresTheMachine) {
     Medium m("Courier");
     ASSERT_EQ(m.uninstall("-l").status, 0); // brings the fresh system root into being
@@ -138,8 +155,7 @@ TEST(Unattended, AnInterruptRollsEverythingBack) {
     std::string block(8192, 'p');
     ASSERT_EQ(write(writer, block.data(), block.size()), ssize_t(block.size()));
     std::string copied = m.c("GAMES/Courier/data/stream.dat");
-    wait_for_file(copied);
-    ASSERT_TRUE(fs::exists(copied));
+    EXPECT_TRUE(wait_for_file(copied));
     kill(child, SIGINT);
     EXPECT_EQ(wait_for_exit(child, 60), 5);
     close(writer);
@@ -155,7 +171,7 @@ TEST(Unattended, SignalsStopAnInstallationWaitingForASource) {
     for (int signal : {SIGINT, SIGTERM}) {
         pid_t child = start_setup(m);
         ASSERT_GT(child, 0);
-        wait_for_file(m.c("GAMES/Courier/data"));
+        EXPECT_TRUE(wait_for_file(m.c("GAMES/Courier/data"))) << signal;
         kill(child, signal);
         EXPECT_EQ(wait_for_exit(child, 60), 5) << signal;
         EXPECT_EQ(m.snapshot(), before) << signal;
@@ -187,7 +203,7 @@ TEST(Unattended, ARunKilledHalfWayIsRolledBackByTheNext) {
     auto before = m.snapshot();
     pid_t child = start_setup(m, {"/dir=C:\\FIRST"});
     ASSERT_GT(child, 0);
-    wait_for_file(m.c("FIRST/data/stream.dat"));
+    EXPECT_TRUE(wait_for_file(m.c("FIRST/data/stream.dat")));
     ASSERT_TRUE(fs::exists(m.c("FIRST/game.exe")));
     kill(child, SIGKILL);
     EXPECT_EQ(wait_for_exit(child, 10), -1);
@@ -217,11 +233,13 @@ TEST(Unattended, AnInterruptWhileTheRegistryIsLockedRollsBack) {
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     pid_t child = start_setup(m);
     ASSERT_GT(child, 0);
-    // The last file copied, the registry entries come next: the installer waits for the lock.
-    wait_for_file(m.c("GAMES/Courier/data/level.dat"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The last file copied, the registry entries come next: the installer opens the lock file
+    // and waits for the lock, and lets go of the file when the interrupt ends the wait.
+    std::string lock_file = fs::canonical(m.root + "/registry.lock");
+    EXPECT_TRUE(wait_for_file(m.c("GAMES/Courier/data/level.dat")));
+    EXPECT_TRUE(wait_until_holds(child, lock_file, true));
     kill(child, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(wait_until_holds(child, lock_file, false));
     close(lock);
     EXPECT_EQ(wait_for_exit(child, 60), 5);
     EXPECT_EQ(m.snapshot(), before);
@@ -237,7 +255,7 @@ TEST(Unattended, ARollBackThatCannotFinishExitsTwoAndSaysWhatIsLeft) {
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    wait_for_file(m.c("GAMES/Courier/stream.dat"));
+    EXPECT_TRUE(wait_for_file(m.c("GAMES/Courier/stream.dat")));
     ASSERT_EQ(chmod(m.c("GAMES/Courier/game.exe").c_str(), 0444), 0); // the roll-back cannot delete it
     kill(child, SIGINT);
     EXPECT_EQ(wait_for_exit(child, 60), 2);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,6 +62,107 @@ TEST(Uninstaller, AnEditedLogRemovesNothingOutsideItsInstallation) {
     // What the installation made is gone, the log and the uninstall entry with it.
     EXPECT_FALSE(fs::exists(m.c("GAMES/Courier")));
     EXPECT_FALSE(contains(after, "Courier"));
+}
+
+// Every refusal where obeying the log would succeed: the folders are empty, the keys exist
+// and hold no values, so only the installation's scope keeps them.
+TEST(Uninstaller, AnEditedLogCannotReachPastItsScopeEvenWhereRemovalWouldSucceed) {
+    Medium m("Courier");
+    ASSERT_EQ(m.setup("").status, 0);
+    fs::create_directories(m.c("Other"));
+    fs::create_directories(m.c("GAMES/Courier2/empty"));
+    std::ofstream(m.c("GAMES/Courier2/save.dat")) << "saved game";
+    std::string outside = m.dir.write("outside/victim.txt", "host file");
+    fs::create_directories(m.dir.file("outside/hollow"));
+    fs::create_directory_symlink(m.dir.file("outside"), m.c("GAMES/Courier/escape"));
+    std::string registry = m.root + "/registry.reg";
+    std::ofstream(registry, std::ios::binary | std::ios::app)
+        << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\D]\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\Courier]\r\n\r\n";
+    std::string log = m.c("GAMES/Courier/uninst.log");
+    // The installation's own file named in other letter case is still its own.
+    std::string text = read_file(log);
+    size_t own = text.find("Copied C:\\GAMES\\Courier\\game.exe");
+    ASSERT_NE(own, std::string::npos) << text;
+    text.replace(own, 32, "Copied c:\\games\\COURIER\\GAME.EXE");
+    std::ofstream(log, std::ios::binary) << text;
+    append_to_log(log, "MadeDir C:\\Other\r\nMadeDir C:\\GAMES\\Courier2\r\nMadeDir C:\\GAMES\\Courier2\\empty\r\n"
+                       "Copied C:\\games\\courier2\\save.dat\r\n"
+                       "MadeDir C:\\GAMES\\Courier\\escape\\hollow\r\nCopied C:\\GAMES\\Courier\\escape\\victim.txt\r\n"
+                       "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\D\r\n"
+                       "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SYSTEM\\Courier\r\n");
+
+    ProgramResult removed = m.uninstall("-y '-fC:\\GAMES\\Courier\\uninst.log'");
+    EXPECT_EQ(removed.status, 1) << removed.output;
+    EXPECT_TRUE(fs::exists(m.c("Other")));
+    EXPECT_TRUE(fs::exists(m.c("GAMES/Courier2/empty")));
+    EXPECT_EQ(read_file(m.c("GAMES/Courier2/save.dat")), "saved game");
+    EXPECT_EQ(read_file(outside), "host file");
+    EXPECT_TRUE(fs::exists(m.dir.file("outside/hollow")));
+    std::string after = read_file(registry);
+    EXPECT_TRUE(contains(after, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\D]")) << after;
+    EXPECT_TRUE(contains(after, "[HKEY_LOCAL_MACHINE\\SYSTEM\\Courier]")) << after;
+    for (const char* refused : {"C:\\Other", "C:\\GAMES\\Courier2", "C:\\GAMES\\Courier2\\empty",
+                                "C:\\games\\courier2\\save.dat", "C:\\GAMES\\Courier\\escape\\hollow",
+                                "C:\\GAMES\\Courier\\escape\\victim.txt",
+                                "HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\D", "HKEY_LOCAL_MACHINE\\SYSTEM\\Courier"})
+        EXPECT_TRUE(contains(removed.output, std::string("  ") + refused + " (not made by this installation: refused)"))
+            << refused << "\n" << removed.output;
+    EXPECT_FALSE(fs::exists(m.c("GAMES/Courier/game.exe")));
+    EXPECT_FALSE(fs::exists(m.c("GAMES/Courier/data")));
+}
+
+// Without -y the uninstaller lists what it would remove, each refusal with its reason, and
+// removes nothing unless the answer is yes.
+TEST(Uninstaller, AsksFirstAndRemovesNothingUnlessTheAnswerIsYes) {
+    Medium m("Courier");
+    ASSERT_EQ(m.setup("").status, 0);
+    append_to_log(m.c("GAMES/Courier/uninst.log"), "Copied C:\\WINDOWS\\win.ini\r\n");
+    std::ofstream(m.c("WINDOWS/win.ini")) << "settings";
+    auto before = m.snapshot();
+    const std::string command = BIN + "/qvuninst '-fC:\\GAMES\\Courier\\uninst.log'";
+    for (const std::string& answer : {std::string("printf 'N\\n' | "), std::string("printf 'n' | "),
+                                      std::string("printf '\\n' | "), std::string("</dev/null ")}) {
+        ProgramResult kept = run_program(answer + m.env() + command);
+        EXPECT_EQ(kept.status, 1) << answer << kept.output;
+        EXPECT_TRUE(contains(kept.output, "Remove Courier?\n")) << kept.output;
+        for (const char* line : {"  file  C:\\GAMES\\Courier\\game.exe\n", "  folder  C:\\GAMES\\Courier\\data\n",
+                                 "  file  C:\\WINDOWS\\win.ini  (not made by this installation: refused)\n",
+                                 "Proceed? [y/N] Nothing removed.\n"})
+            EXPECT_TRUE(contains(kept.output, line)) << line << "\n" << kept.output;
+        EXPECT_FALSE(contains(kept.output, "Removed")) << kept.output;
+        EXPECT_EQ(m.snapshot(), before) << answer;
+    }
+    ProgramResult yes = run_program("printf 'y\\n' | " + m.env() + command);
+    EXPECT_EQ(yes.status, 1) << yes.output;  // win.ini is left, refused
+    EXPECT_TRUE(contains(yes.output, "Removed ")) << yes.output;
+    EXPECT_FALSE(fs::exists(m.c("GAMES/Courier")));
+    EXPECT_EQ(read_file(m.c("WINDOWS/win.ini")), "settings");
+}
+
+// A file that is no log, and a log in a drive's root that does not say where its installation
+// went, are refused before anything is asked or removed.
+TEST(Uninstaller, RefusesAFileThatIsNoLogAndALogWithoutItsDestination) {
+    Medium m("Courier");
+    ASSERT_EQ(m.setup("").status, 0);
+    std::string log = read_file(m.c("GAMES/Courier/uninst.log"));
+    size_t destination = log.find("Destination: C:\\GAMES\\Courier\r\n");
+    ASSERT_NE(destination, std::string::npos) << log;
+    std::string headless = log;
+    headless.erase(destination, strlen("Destination: C:\\GAMES\\Courier\r\n"));
+    std::ofstream(m.c("uninst1.log"), std::ios::binary) << headless;
+    std::ofstream(m.c("notes.txt"), std::ios::binary) << "Copied C:\\GAMES\\Courier\\game.exe\r\n" << log.substr(log.find('\n') + 1);
+    auto before = m.snapshot();
+
+    ProgramResult no_log = run_program("printf 'y\\n' | " + m.env() + BIN + "/qvuninst '-fC:\\notes.txt'");
+    EXPECT_EQ(no_log.status, 2) << no_log.output;
+    EXPECT_TRUE(contains(no_log.output, "C:\\notes.txt is not an installation log")) << no_log.output;
+    ProgramResult no_destination = run_program("printf 'y\\n' | " + m.env() + BIN + "/qvuninst '-fC:\\uninst1.log'");
+    EXPECT_EQ(no_destination.status, 2) << no_destination.output;
+    EXPECT_TRUE(contains(no_destination.output, "C:\\uninst1.log does not say which folder its installation went to"))
+        << no_destination.output;
+    for (const ProgramResult& refused : {no_log, no_destination})
+        EXPECT_FALSE(contains(refused.output, "Proceed?")) << refused.output;
+    EXPECT_EQ(m.snapshot(), before);
 }
 
 TEST(Uninstaller, AnotherInstallationOfTheProductKeepsItsEntriesAndShortcuts) {

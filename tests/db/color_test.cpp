@@ -1,6 +1,7 @@
 // The colour model: the incremental inverse table against a search over every cell and entry
 // on random palettes, colour-table files (with and without the marker, damaged, missing),
 // the derived tables, blend table references, the stack, and the hardware palette's output.
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -199,6 +200,29 @@ TEST_F(Color, IntensityAddAndMultiplyTables) {
     EXPECT_EQ(color_add(9, 100), 100);
     EXPECT_EQ(color_multiply(100, 9), 100);
     EXPECT_EQ(color_intensity(COLOR_LEVEL_SAME, 9), 0);
+}
+
+// Entries whose components are the same three values in other orders: each is matched, read
+// back, darkened and mixed as itself, so no two components can trade places unseen.
+TEST_F(Color, ColoursMadeOfTheSameComponentsInOtherOrdersStayApart) {
+    bytes palette = grey_palette();
+    const uint8_t orders[6][3] = {{200, 96, 40}, {200, 40, 96}, {96, 200, 40},
+                                  {96, 40, 200}, {40, 200, 96}, {40, 96, 200}};
+    for (int i = 0; i < 6; i++) memcpy(&palette[(100 + i) * 3], orders[i], 3);
+    ASSERT_EQ(colortable_from_palette(palette.data(), nullptr), 0);
+    for (int i = 0; i < 6; i++) {
+        uint8_t index = uint8_t(100 + i);
+        int r = orders[i][0] >> 3, g = orders[i][1] >> 3, b = orders[i][2] >> 3;
+        EXPECT_EQ(color_rgb555(index), rgb555(r, g, b)) << i;
+        EXPECT_EQ(color_match(rgb555(r, g, b)), index) << i;
+        uint8_t red, green, blue;
+        model_palette_get_entry(index, &red, &green, &blue);
+        EXPECT_EQ((std::array<int, 3>{red, green, blue}), (std::array<int, 3>{orders[i][0] >> 2, orders[i][1] >> 2, orders[i][2] >> 2}));
+        // White leaves a colour as it is, in the tables that mix two colours.
+        EXPECT_EQ(color_multiply(255, index), index) << i;
+        EXPECT_EQ(color_add(index, 0), index) << i;
+        EXPECT_EQ(color_intensity(COLOR_LEVEL_SAME, index), index) << i;
+    }
 }
 
 TEST_F(Color, TableFileWithoutMarkerComputesTheTablesAndMarksBadEntries) {
