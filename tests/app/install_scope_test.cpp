@@ -34,7 +34,9 @@ struct InstallScope : InstallMachine {
     void make_key(const char* path, const char* value = nullptr) {
         host_reg_key key;
         ASSERT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, path, &key, nullptr), 0);
-        if (value) ASSERT_EQ(host_reg_set_string(&key, "Setting", value), 0);
+        if (value) {
+            ASSERT_EQ(host_reg_set_string(&key, "Setting", value), 0);
+        }
     }
 };
 
