@@ -264,7 +264,7 @@ std::string settings_reference_page() {
     for (const setting_key& row : settings_keys) {
         if (!section || dict_compare(section, row.section) != 0) {
             section = row.section;
-            if (row.section == SETTINGS_TYPE_SECTION)
+            if (settings_is_type_section(row.section))
                 page += "\n## Each install type's section\n\nOne section per name in `InstallTypes`, named as it is.\n";
             else
                 page += std::string("\n## [") + row.section + "]\n";

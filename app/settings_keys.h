@@ -34,6 +34,11 @@ enum setting_need : uint8_t {
 
 // The section name standing for each install type's own section (named in "InstallTypes").
 constexpr const char* SETTINGS_TYPE_SECTION = "*";
+// Whether a row's section is that stand-in. Compared by text: the same literal need not have one
+// address in every file.
+inline bool settings_is_type_section(const char* section) {
+    return section[0] == '*' && section[1] == 0;
+}
 
 struct setting_key {
     const char* section;

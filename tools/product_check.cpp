@@ -257,7 +257,7 @@ bool member_exists(const char* name) {
 std::vector<std::string> known_sections() {
     std::vector<std::string> names;
     for (int i = 0; i < SETTINGS_KEY_COUNT; i++)
-        if (settings_keys[i].section != SETTINGS_TYPE_SECTION &&
+        if (!settings_is_type_section(settings_keys[i].section) &&
             std::find(names.begin(), names.end(), settings_keys[i].section) == names.end())
             names.push_back(settings_keys[i].section);
     return names;
@@ -412,7 +412,7 @@ void check_keys(product& p, checker* c) {
     // Keys the product must give, in the sections that exist or must.
     for (int i = 0; i < SETTINGS_KEY_COUNT; i++) {
         const setting_key& row = settings_keys[i];
-        if (row.need == SETTING_OPTIONAL || row.section == SETTINGS_TYPE_SECTION) continue;
+        if (row.need == SETTING_OPTIONAL || settings_is_type_section(row.section)) continue;
         if (!p.registers && dict_compare(row.section, "Registry Settings") == 0) continue;
         if (dict_compare(row.section, "Registry Settings") == 0 && !s.sections.count("registry settings"))
             continue; // reported once for the whole section below
