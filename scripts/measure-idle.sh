@@ -40,11 +40,14 @@ work=$(mktemp -d /tmp/measure-idle.XXXXXX)
 xvfb=
 setup=
 finish() {
+    set +e
     [ -n "$setup" ] && kill "$setup" 2>/dev/null && wait "$setup" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
-trap finish EXIT INT TERM
+trap finish EXIT
+# Stopped, or its reader gone (a pipe into head): the servers and the installer go too.
+trap 'exit 1' HUP INT PIPE TERM
 
 # An X server of our own on a free display number, which it writes to file descriptor 3; its
 # screen is the file $work/fb/Xvfb_screen0.
