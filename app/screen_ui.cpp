@@ -69,7 +69,7 @@ int ask_retry(int x, int y, uint32_t style, const char* text) {
     return 0;
 }
 
-int poll_input() { return input_get(); }
+int poll_input() { return input_poll(); }  // the copy looks once a block and never waits
 int pointer_hidden() { return mouse_is_hidden(); }
 void pointer_show() { mouse_show(); }
 void pointer_hide() { mouse_hide(); }

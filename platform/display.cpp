@@ -222,6 +222,12 @@ void display_wait(uint32_t milliseconds) {
     if (g_display.backend) g_display.backend->wait(milliseconds);
 }
 
+int display_wait_event(uint32_t milliseconds) {
+    if (!g_display.backend) return 0;
+    if (g_display.queue_count > 0) return 1;
+    return g_display.backend->wait_event(milliseconds);
+}
+
 void display_pump() {
     if (g_display.backend) g_display.backend->pump();
 }

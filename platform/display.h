@@ -95,6 +95,14 @@ void display_set_platform_pointer(int visible);
 uint32_t display_milliseconds();
 // Waits `milliseconds` (the headless clock simply moves on).
 void display_wait(uint32_t milliseconds);
+// Waits until the platform has something to report (an event that display_pump will collect)
+// or `milliseconds` have passed, whichever comes first, without taking anything out: 1 when
+// something is there (at once when it was there already), 0 when the time ran out. This is how
+// the input loop rests when nothing is pending: the thread sleeps in the platform's own waiting
+// call (SDL_WaitEventTimeout, MsgWaitForMultipleObjectsEx) instead of looking over and over.
+// The headless display has nothing to wait for: events are pushed before the wait, so it
+// answers from its queue at once, or moves its virtual clock by `milliseconds` and returns 0.
+int display_wait_event(uint32_t milliseconds);
 
 // ---- Platform events ------------------------------------------------------------------------
 

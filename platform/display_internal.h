@@ -33,6 +33,9 @@ struct display_backend {
     void (*pump)();
     uint32_t (*milliseconds)();
     void (*wait)(uint32_t milliseconds);
+    // Sleeps until the platform has an event to report or `milliseconds` passed (see
+    // display_wait_event); 1 or 0. Called only when the common queue is empty.
+    int (*wait_event)(uint32_t milliseconds);
     void (*set_title)(const char* text);
     void (*set_platform_pointer)(int visible);
 };

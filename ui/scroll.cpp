@@ -106,7 +106,11 @@ int click(ListBox* list, int32_t py) {
 
 int mouse_step(ListBox* list) {
     uint32_t now = time_now();
-    if (time_difference(now, list->poll_time) < LIST_POLL_MS) return 0;
+    if (time_difference(now, list->poll_time) < LIST_POLL_MS) {
+        // A press that came meanwhile is looked at once the poll interval is over.
+        input_wake_at(list->poll_time + LIST_POLL_MS);
+        return 0;
+    }
     list->poll_time = now;
     if (!(mouse_buttons() & MOUSE_LEFT_DOWN)) {
         list->pressed = 0;
@@ -306,7 +310,9 @@ int list_poll(ListBox* list, int key, int keys_enabled) {
     return changed;
 }
 
-int list_key(ListBox* list, int key, int options) {
+namespace {
+
+int key_step(ListBox* list, int key, int options) {
     if (list->search_active && time_difference(time_now(), list->key_time) > LIST_SETTLE_MS) {
         list->search_active = 0;
         return 0;
@@ -326,6 +332,16 @@ int list_key(ListBox* list, int key, int options) {
         return 0;
     if (options & LIST_KEY_TYPE_AHEAD) return type_ahead(list, key);
     return 0;
+}
+
+} // namespace
+
+int list_key(ListBox* list, int key, int options) {
+    int changed = key_step(list, key, options);
+    // Type-ahead and arrow keys settle after a pause in the keys: the event loop wakes for it,
+    // so that the next key starts afresh instead of only ending the pause.
+    if (list->search_active) input_wake_at(list->key_time + LIST_SETTLE_MS + 1);
+    return changed;
 }
 
 void list_free(ListBox* list) {

@@ -31,6 +31,11 @@ struct edit_box {
     char* saved;  // null when the saved text is empty
     int caret_on;
     uint32_t caret_time;
+    // The caret as last drawn into the window (valid until the field is drawn again), so that a
+    // pass that changes nothing draws nothing and the screen has nothing to present.
+    bool caret_drawn;
+    int32_t caret_drawn_x;
+    int caret_drawn_on;
 };
 
 edit_box g_edit = {};
@@ -67,6 +72,7 @@ void draw_field() {
             g_edit.first++;
     }
     text_region_draw(g_edit.region, g_edit.text + g_edit.first);
+    g_edit.caret_drawn = false;
     // The field changes while the screen waits for keys, so it goes onto the screen at once.
     Rect field = {region->x, region->y, region->x + region->width - 1, region->y + region->height - 1};
     wm_draw_rect(region->window, &field);
@@ -92,6 +98,10 @@ void draw_caret() {
     const text_region* region = text_region_record(g_edit.region);
     if (!region) return;
     int32_t x = caret_x(region);
+    if (g_edit.caret_drawn && g_edit.caret_drawn_x == x && g_edit.caret_drawn_on == g_edit.caret_on) return;
+    g_edit.caret_drawn = true;
+    g_edit.caret_drawn_x = x;
+    g_edit.caret_drawn_on = g_edit.caret_on;
     int32_t bottom = region->y + region->height - 1;
     int32_t colour = g_edit.caret_on ? (region->colour & 0xFFFF) : region->background;
     wm_line(region->window, x, region->y, x, bottom, colour);
@@ -162,7 +172,8 @@ void edit_box_open(int region, char* text, int32_t max_length, edit_key_hook hoo
     int32_t length = int32_t(strnlen(text, size_t(max_length)));
     text[length] = 0;
     drop_saved();
-    g_edit = edit_box{1, region, text, max_length, length, length, 0, hook, idle, nullptr, 1, time_now()};
+    g_edit = edit_box{1, region, text, max_length, length, length, 0, hook, idle, nullptr, 1, time_now(),
+                      false, 0, 0};
     g_edit.saved = copy_text(text, max_length);
     draw_field();
     if (idle) idle_task_add(edit_idle_task);
@@ -176,6 +187,8 @@ void edit_box_key(int key) {
         g_edit.caret_on = !g_edit.caret_on;
         g_edit.caret_time = now;
     }
+    // The caret blinks on the event loop's clock: the loop wakes for the next change.
+    input_wake_at(g_edit.caret_time + EDIT_CARET_BLINK_MS);
     if (g_edit.hook) g_edit.hook(key);
     if (!g_edit.open) return;  // the hook closed the box
     if (apply_key(key)) draw_field();

@@ -104,11 +104,14 @@ void gather() {
     }
 }
 
-// The kind of round kb_wait_key makes: -1 once no key can come any more.
+// The kind of round kb_wait_key makes: -1 once no key can come any more. Between rounds that
+// bring nothing a real clock lets the thread sleep until the platform reports something.
 int keyboard_pump() {
+    int before = g_input.arrived;
     input_pump();
     if (input_play_ended()) return -1;
     if (!display_capabilities()->person_input && !input_playing()) return -1;
+    if (g_input.arrived == before) input_rest(INPUT_UNTIMED_WAIT);
     return 0;
 }
 
@@ -117,17 +120,48 @@ void wait_until_active() {
     while (!shell_is_active() && !input_play_ended()) {
         input_pump();
         if (g_input.idle_hook) g_input.idle_hook();
-        // A real clock lets the thread rest; a virtual one moved in input_pump already.
-        if (!shell_is_active() && !display_capabilities()->virtual_clock) display_wait(10);
+        // A real clock lets the thread sleep until the platform reports something (the focus
+        // coming back), or a moment when an idle hook wants calling; a virtual one moved in
+        // input_pump already.
+        if (!shell_is_active() && !display_capabilities()->virtual_clock)
+            display_wait_event(g_input.idle_hook ? 10 : INPUT_UNTIMED_WAIT);
     }
     if (g_input.activate_hook) g_input.activate_hook(1);
 }
 
-// Background work and a pointer reading while a window is dragged.
+// Background work and a pointer reading while a window is dragged; the thread sleeps between
+// readings that bring nothing.
 void drag_poll() {
+    int before = g_input.arrived;
     input_pump();
     if (!g_input.idle_suspended) input_run_idle_tasks();
     mouse_poll();
+    if (g_input.arrived == before) input_rest(TIME_NEVER);
+}
+
+// One pass: the player, the platform's messages, idle tasks, pointer, buttons, keyboard, and
+// the oldest code of the queue. `wait_for_foreground`: in the background, wait there until the
+// program is in front again (a screen's loop); the copy's look never waits and goes on while
+// the screen copies are dropped (the shell repaints everything on return).
+int input_pass(bool wait_for_foreground) {
+    input_pump();
+    if (input_play_ended()) {
+        input_script_ended_look();
+        return KEY_ESCAPE;
+    }
+    if (wait_for_foreground && !shell_is_active()) wait_until_active();
+    gather();
+    queued_event event;
+    if (queue_take(&event) == 0) {
+        g_event_x = event.x;
+        g_event_y = event.y;
+        return g_input.menu_hook ? g_input.menu_hook(event.code) : event.code;
+    }
+    if (mouse_buttons() & (MOUSE_PRESSED | MOUSE_RELEASED)) {
+        mouse_position(&g_event_x, &g_event_y);
+        return INPUT_MOUSE;
+    }
+    return INPUT_NONE;
 }
 
 int pointer_rect(Rect* out) {
@@ -172,6 +206,8 @@ int input_init(int32_t flag) {
     g_event_x = g_event_y = -1;
     g_input.paused = false;
     g_input.idle_suspended = false;
+    g_input.wake_set = false;
+    g_input.untimed = false;
     g_input.pause_key = INPUT_DEFAULT_PAUSE_KEY;
     g_input.pause_routine = input_default_pause;
     g_input.dump_key = INPUT_DEFAULT_DUMP_KEY;
@@ -207,24 +243,49 @@ void input_exit() {
 int input_is_initialised() { return g_input.initialised ? 1 : 0; }
 
 int input_get() {
-    input_pump();
-    if (input_play_ended()) {
-        input_script_ended_look();
-        return KEY_ESCAPE;
+    int code = input_pass(true);
+    // Nothing to hand out: sleep until input or a timed thing wakes the loop. What woke it is
+    // taken by the next call, so that the screen sees INPUT_NONE between inputs that came at
+    // different times, as it did while the loop looked over and over.
+    if (code == INPUT_NONE) input_rest(TIME_NEVER);
+    return code;
+}
+
+int input_poll() { return input_pass(false); }
+
+void input_wake_at(uint32_t time) {
+    g_input.wake_reported = true;
+    if (!g_input.wake_set || int32_t(time - g_input.wake_time) < 0) g_input.wake_time = time;
+    g_input.wake_set = true;
+}
+
+void input_wake_not_needed() { g_input.wake_reported = true; }
+
+uint32_t input_next_wake() {
+    uint32_t now = time_now();
+    uint32_t timeout = TIME_NEVER;
+    if (g_input.untimed) timeout = INPUT_UNTIMED_WAIT;
+    if (g_input.wake_set) {
+        int32_t left = int32_t(g_input.wake_time - now);
+        uint32_t wait = left > 0 ? uint32_t(left) : 0;
+        if (wait < timeout) timeout = wait;
     }
-    if (!shell_is_active()) wait_until_active();
-    gather();
-    queued_event event;
-    if (queue_take(&event) == 0) {
-        g_event_x = event.x;
-        g_event_y = event.y;
-        return g_input.menu_hook ? g_input.menu_hook(event.code) : event.code;
-    }
-    if (mouse_buttons() & (MOUSE_PRESSED | MOUSE_RELEASED)) {
-        mouse_position(&g_event_x, &g_event_y);
-        return INPUT_MOUSE;
-    }
-    return INPUT_NONE;
+    uint32_t repeat = kb_repeat_wait(now);
+    return repeat < timeout ? repeat : timeout;
+}
+
+void input_rest(uint32_t longest) {
+    uint32_t timeout = input_next_wake();
+    if (longest < timeout) timeout = longest;
+    // The reports are used up: whoever still needs a pass says so again on the next one.
+    g_input.wake_set = false;
+    g_input.untimed = false;
+    // A virtual clock does not sleep: it moves 1 ms per empty look (input_pump), as it always has.
+    if (display_capabilities()->virtual_clock) return;
+    // Keys still in the ring are taken one a pass: the next pass is due at once.
+    if (timeout == 0 || kb_keys_waiting() > 0) return;
+    display_present();
+    display_wait_event(timeout);
 }
 
 void input_process() {

@@ -7,6 +7,16 @@
 // virtual clock, as the headless display keeps, moves 1 ms each time the program looks for
 // input and finds none, and by the length of the program's own waits).
 //
+// Idle means idle: when a pass finds nothing on a real clock, input_get shows what was drawn
+// and lets the thread sleep in the platform's waiting call until the platform reports
+// something or the next timed thing is due: a held key's or pointer button's repeat, the next
+// event of a played script, and whatever else said when it wants a pass (input_wake_at: the
+// edit box's caret, a list's settling type-ahead, the pointer's animation). An idle task that
+// says nothing is taken to want passes regularly, and the sleep is then cut to
+// INPUT_UNTIMED_WAIT (the installer's interrupt check is such a task: a signal cannot wake the
+// platform's wait). A loop with work of its own between looks (the copy) uses input_poll,
+// which never sleeps. On a virtual clock nothing sleeps and time runs exactly as before.
+//
 // wm_init starts this layer (input_init) and wm_exit stops it; nothing else needs to.
 #pragma once
 
@@ -22,6 +32,8 @@ constexpr int INPUT_QUEUE_SIZE = 40;
 constexpr int INPUT_DEFAULT_PAUSE_KEY = KEY_ALT_P;
 constexpr int INPUT_DEFAULT_DUMP_KEY = KEY_ALT_C;
 constexpr uint32_t TIME_NEVER = 0x7FFFFFFF;
+// The longest sleep while an idle task that does not say when it needs a pass is listed.
+constexpr uint32_t INPUT_UNTIMED_WAIT = 100;
 
 typedef void (*idle_task_fn)();
 // The pause routine opens its pause window and returns its id (-1 for none).
@@ -42,9 +54,28 @@ int input_init(int32_t flag);
 void input_exit();
 int input_is_initialised();
 
-// The next event code: a button's code, a key code, INPUT_MOUSE, or INPUT_NONE at once when
-// nothing is pending. Never blocks.
+// The next event code: a button's code, a key code, INPUT_MOUSE, or INPUT_NONE when nothing is
+// pending. When the pass finds nothing, input_get first rests (on a real clock): it presents
+// what was drawn and sleeps until the platform has something or the earliest wake-up is due,
+// then returns INPUT_NONE; the next call takes what woke it. So a screen's loop around
+// input_get uses no processor at rest, sees INPUT_NONE when its timers are due, and answers
+// input in the next frame. On a virtual clock it never sleeps (the clock moves 1 ms).
 int input_get();
+// The same pass as input_get without ever sleeping: INPUT_NONE at once when nothing is pending.
+// For loops that have work of their own between looks (the copy looks for Escape once a block).
+int input_poll();
+// Timed things tell the loop when they next need a pass: `time` on time_now's clock (a time
+// already past means at once). The earliest time reported since the loop last rested bounds
+// its next rest. Report again on every pass while the need lasts; a report is used up by the
+// rest it bounds.
+void input_wake_at(uint32_t time);
+// How long the loop's next rest may last at most, in milliseconds from now, after what was
+// reported since the last rest (0: a pass is due now; TIME_NEVER: only input ends it). For
+// tests and figures; reports nothing and uses nothing up.
+uint32_t input_next_wake();
+// An idle task that needs no pass of its own (it acts only on input, which wakes the loop
+// anyway) says so on each run, so that it does not cut the rest to INPUT_UNTIMED_WAIT.
+void input_wake_not_needed();
 // One pass of input gathering without taking an event out (idle tasks, pointer, buttons or
 // keyboard, queueing); pumps the platform's messages first.
 void input_process();
@@ -59,7 +90,9 @@ int input_queue_event(int code);
 int input_queue_count();
 
 // Idle tasks run once per pass (not while paused or disabled). A routine is in the list at
-// most once; removing only marks it, the record goes at the next run. 0 or -1.
+// most once; removing only marks it, the record goes at the next run. 0 or -1. A task that
+// waits for a time calls input_wake_at on each run (or input_wake_not_needed when it waits for
+// nothing); one that calls neither keeps the loop's rests to INPUT_UNTIMED_WAIT.
 int idle_task_add(idle_task_fn task);
 int idle_task_remove(idle_task_fn task);
 void idle_tasks_disable();
@@ -75,7 +108,8 @@ uint32_t time_elapsed(uint32_t start);
 uint32_t time_difference(uint32_t a, uint32_t b);
 // Waits without looking at input.
 void time_wait(uint32_t milliseconds);
-// Waits while gathering input (events queue up, idle tasks run).
+// Waits while gathering input (events queue up, idle tasks run); on a real clock the thread
+// sleeps between passes until input comes or a timed thing is due.
 void time_wait_processing(uint32_t milliseconds);
 
 // The key that pauses and the routine that opens the pause window (null: the default window,
@@ -86,7 +120,8 @@ void input_set_pause_key(int code, input_pause_fn routine);
 void input_set_dump_key(int code, input_dump_fn routine);
 // Called with 0 when the program loses the foreground and 1 when it gets it back.
 void input_set_activate_hook(input_activate_fn hook);
-// Called over and over while the program waits in the background.
+// Called over and over while the program waits in the background (about every 10 ms on a
+// real clock; without a hook the background wait sleeps until the platform reports something).
 void input_set_idle_hook(input_idle_fn hook);
 // The menu bars' hook point (no menu bars are built; null for none).
 void input_set_menu_hook(input_menu_fn hook);

@@ -21,6 +21,12 @@ struct input_state {
     input_menu_fn menu_hook;
     int arrived;                  // keyboard and pointer events handled so far
     int platform_pointer_hidden;  // what the display was last told
+    // Wake-ups reported since the last rest (input_wake_at): the earliest, and whether an idle
+    // task ran without saying when it needs a pass.
+    bool wake_set;
+    uint32_t wake_time;
+    bool wake_reported;  // the idle task running now said something
+    bool untimed;
 };
 
 extern input_state g_input;
@@ -29,8 +35,12 @@ extern input_state g_input;
 // (which presents the frame), key repeat; a virtual clock (the headless display's) moves 1 ms
 // when nothing arrived.
 void input_pump();
-// Runs the idle tasks once, noting the time.
+// Runs the idle tasks once, noting the time and whether each said when it needs a pass.
 void input_run_idle_tasks();
+// On a real clock, with nothing pending: presents what was drawn, then sleeps until the
+// platform reports something, the earliest wake-up is due, or `longest` milliseconds passed.
+// Uses up the reported wake-ups. Does nothing on a virtual clock.
+void input_rest(uint32_t longest);
 // Frees the idle list and clears the suspend flag.
 void input_idle_reset();
 // input_get was called after a played script ran out.

@@ -248,7 +248,11 @@ int input_player_step() {
     while (g_player.next < script.event_count) {
         const input_event& event = script.events[g_player.next];
         if (event.type == INPUT_WAIT) {
-            if (time_elapsed(g_player.since) < event.milliseconds) return 0;
+            if (time_elapsed(g_player.since) < event.milliseconds) {
+                // The loop may sleep until the script's next event is due, no longer.
+                input_wake_at(g_player.since + event.milliseconds);
+                return 0;
+            }
             g_player.since += event.milliseconds;
             g_player.next++;
             continue;
@@ -260,6 +264,8 @@ int input_player_step() {
         }
         play(event);
         g_player.since = time_now();
+        // What follows is looked at on the next pass, without a rest in between.
+        input_wake_at(g_player.since);
         return 1;
     }
     used_up();

@@ -58,7 +58,10 @@ void input_run_idle_tasks() {
             heap_free(task);
             continue;
         }
+        // A task that does not say when it needs the next pass is given one regularly.
+        g_input.wake_reported = false;
         task->routine();
+        if (!g_input.wake_reported) g_input.untimed = true;
         link = &task->next;
     }
 }
@@ -82,9 +85,10 @@ void time_wait(uint32_t milliseconds) { display_wait(milliseconds); }
 void time_wait_processing(uint32_t milliseconds) {
     uint32_t start = time_now();
     while (time_elapsed(start) < milliseconds) {
-        int before = g_input.arrived;
         input_process();
-        // A virtual clock has moved already; a real one is given a moment.
-        if (g_input.arrived == before && !display_capabilities()->virtual_clock) display_wait(1);
+        // A virtual clock has moved already; on a real one the thread sleeps until input comes,
+        // a timed thing is due or the wait is over.
+        uint32_t waited = time_elapsed(start);
+        if (waited < milliseconds) input_rest(milliseconds - waited);
     }
 }

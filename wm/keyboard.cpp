@@ -161,6 +161,21 @@ void kb_repeat_tick(uint32_t now) {
     }
 }
 
+uint32_t kb_repeat_wait(uint32_t now) {
+    uint32_t wait = 0x7FFFFFFF;
+    if (g_kb.disabled) return wait;
+    for (int k = 0; k < KB_KEY_COUNT; k++) {
+        const repeat_timer& timer = g_kb.repeat[k];
+        if (!timer.down) continue;
+        uint32_t waited = elapsed(now, timer.time);
+        // As kb_repeat_tick counts: the first repeat once the delay is exceeded, then each interval.
+        uint32_t due = timer.count == 0 ? g_kb.repeat_delay + 1 : g_kb.repeat_interval;
+        uint32_t left = waited >= due ? 0 : due - waited;
+        if (left < wait) wait = left;
+    }
+    return wait;
+}
+
 int kb_get_key() {
     kb_entry entry;
     if (g_kb.layout < 0 || ring_pop(&entry) < 0) return -1;

@@ -58,6 +58,9 @@ void kb_feed_scan(uint8_t byte);
 // than the repeat delay since its press repeats, then again each time the repeat interval
 // has passed since its last repeat. A clock that went backwards counts as a long time.
 void kb_repeat_tick(uint32_t now);
+// Milliseconds from `now` until kb_repeat_tick has a repeat to make (0 when one is due now),
+// or 0x7FFFFFFF when no key is held or reading is disabled: the event loop sleeps no longer.
+uint32_t kb_repeat_wait(uint32_t now);
 
 // The next key code from the ring (a character, or 0x100 + a BIOS extended code), or -1 when
 // the ring is empty or the key gives no code in its column (the entry is used up either way).

@@ -141,10 +141,13 @@ int button_bits(int previous, bool down, int pressed, int held, int released, ui
             bits |= pressed;
             *press_time = now;
         }
+        // A held button repeats its press: the event loop must look again by then.
+        input_wake_at(*press_time + MOUSE_REPEAT_MS + 1);
         return bits;
     }
     if (!down) return 0;
     *press_time = now;
+    input_wake_at(now + MOUSE_REPEAT_MS + 1);
     return pressed;
 }
 
@@ -154,8 +157,17 @@ namespace {
 
 void animate() {
     animation& anim = g_mouse.anim;
-    if (!anim.running || time_elapsed(anim.last_change) < anim.delay) return;
+    if (!anim.running) {
+        input_wake_not_needed();
+        return;
+    }
+    // The next picture is due `delay` after the last change: the event loop wakes for it.
+    if (time_elapsed(anim.last_change) < anim.delay) {
+        input_wake_at(anim.last_change + anim.delay);
+        return;
+    }
     anim.last_change = time_now();
+    input_wake_at(anim.last_change + anim.delay);
     anim.current = anim.current + 1 >= anim.count ? 0 : anim.current + 1;
     g_mouse.picture = anim.frames + ptrdiff_t(anim.current) * g_mouse.width * g_mouse.height;
     if (!g_mouse.hidden) compose_and_draw();
@@ -246,6 +258,8 @@ void mouse_poll() {
     if (g_mouse.queued_count > 0) {
         raw = g_mouse.queued[0];
         memmove(g_mouse.queued, g_mouse.queued + 1, sizeof(int) * size_t(--g_mouse.queued_count));
+        // Button changes that came together are taken one a pass: the next pass is due at once.
+        if (g_mouse.queued_count > 0) input_wake_at(time_now());
     }
     int32_t dx = 0, dy = 0;
     if (g_mouse.platform_known) {

@@ -16,6 +16,12 @@ void headless_show(const display_frame*) {}
 void headless_pump() {}
 uint32_t headless_milliseconds() { return g_clock; }
 void headless_wait(uint32_t milliseconds) { g_clock += milliseconds; }
+// Nothing arrives by itself: what a test or a script pushes is in the common queue before the
+// wait (which answers from there), so the whole time passes on the virtual clock.
+int headless_wait_event(uint32_t milliseconds) {
+    g_clock += milliseconds;
+    return 0;
+}
 void headless_set_title(const char*) {}
 void headless_set_platform_pointer(int) {}
 
@@ -25,8 +31,8 @@ void headless_set_platform_pointer(int) {}
 const display_backend display_headless_backend = {
     {.virtual_clock = true, .person_input = false},
     headless_start, headless_stop, headless_open, headless_close, headless_show,
-    headless_pump, headless_milliseconds, headless_wait, headless_set_title,
-    headless_set_platform_pointer,
+    headless_pump, headless_milliseconds, headless_wait, headless_wait_event,
+    headless_set_title, headless_set_platform_pointer,
 };
 
 void display_headless_set_time(uint32_t milliseconds) { g_clock = milliseconds; }

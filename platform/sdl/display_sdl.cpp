@@ -2,9 +2,17 @@
 // whole factor with its aspect kept (black borders), on the whole desktop or in a window
 // (Alt+Enter switches). SDL cannot show an 8-bit frame itself, so the changed rows are
 // converted through a 256-entry table built from the palette. Keys are reported as PC set-1
-// scan codes, the pointer in frame coordinates; the mouse is never grabbed.
+// scan codes, the pointer in frame coordinates; the mouse is never grabbed. The renderer is
+// chosen for what the picture needs (see choose_renderer), and a thread with nothing to do
+// sleeps in SDL's waiting call (sdl_wait_event).
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +29,7 @@ struct sdl_state {
     uint32_t colours[256];     // palette entry -> texture pixel
     uint8_t colours_from[768]; // the palette the table was built from
     bool colours_valid;
+    bool software;             // SDL's software renderer: the window keeps what it showed
     int scale;                 // whole scale of the window when not full screen
     bool full_screen;
     bool swallow_enter_release;
@@ -169,6 +178,116 @@ int sdl_start() {
     return 0;
 }
 
+// ---- The renderer ---------------------------------------------------------------------------
+//
+// What one 640 x 480 palette picture needs: the rows are converted to 32-bit pixels on the CPU
+// anyway (the palette table above), so a renderer only scales the picture by a whole factor
+// and presents it, and only when something changed. SDL's software renderer does that in the
+// window's own surface (shared memory on X11) for about 15 MB in all; it can also present just
+// the rows that changed. A GPU renderer on real hardware scales for nearly nothing and keeps
+// pointer motion cheap on a large full screen, so it is taken where there is one. A GPU that
+// is emulated in software (Mesa's llvmpipe or softpipe: Xvfb, a virtual machine, a desktop
+// without a graphics driver) is never taken: it loads LLVM and a rasteriser's threads, about
+// 100 MB, to do the software renderer's work more slowly. Loading a GL driver only to ask what
+// it is would cost that memory already, so the driver is asked only where a GPU can be there at
+// all (the display server offers direct rendering, or a render node of a kernel GPU driver can
+// be opened); what it answers decides. SDL_RENDER_DRIVER, when set, chooses instead.
+
+// Whether the X server offers direct rendering (DRI3 or DRI2 for Mesa's drivers, NV-GLX for
+// NVIDIA's): without it every GL client renders in software. Xvfb offers neither. libX11 is
+// the one SDL loaded; nothing is loaded for the question.
+bool x11_direct_rendering(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) return false;
+    typedef int (*query_fn)(Display*, const char*, int*, int*, int*);
+    query_fn query = reinterpret_cast<query_fn>(dlsym(library, "XQueryExtension"));
+    static const char* const EXTENSIONS[] = {"DRI3", "DRI2", "NV-GLX"};
+    bool direct = false;
+    for (const char* name : EXTENSIONS) {
+        int opcode, event, error;
+        if (query && query(info.info.x11.display, name, &opcode, &event, &error)) direct = true;
+    }
+    dlclose(library);
+    return direct;
+}
+
+// Whether a kernel GPU driver offers a render node this user may open (Wayland, the console).
+bool render_node_available() {
+    for (int minor = 128; minor < 136; minor++) {
+        char path[32];
+        snprintf(path, sizeof path, "/dev/dri/renderD%d", minor);
+        int fd = open(path, O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool gpu_possible(SDL_Window* window) {
+    const char* forced = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced && *forced && SDL_strcmp(forced, "0") != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    // The drivers that show nothing have nothing to accelerate.
+    if (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) return false;
+    if (SDL_strcasecmp(driver, "x11") == 0) return x11_direct_rendering(window);
+    return render_node_available();
+}
+
+// A GL renderer's own name for its rasteriser, with the renderer's context current.
+const char* gl_renderer_name() {
+    typedef const unsigned char* (*get_string_fn)(unsigned int);
+    get_string_fn get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int GL_RENDERER_NAME = 0x1F01;
+    const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool software_rasteriser(const char* name) {
+    static const char* const KNOWN[] = {"llvmpipe", "softpipe", "software rasterizer", "swrast", "swr",
+                                        "lavapipe", "gdi generic", "microsoft basic render"};
+    char lower[256];
+    size_t i = 0;
+    for (; name[i] && i + 1 < sizeof lower; i++) lower[i] = char(SDL_tolower(static_cast<unsigned char>(name[i])));
+    lower[i] = 0;
+    for (const char* known : KNOWN)
+        if (SDL_strstr(lower, known)) return true;
+    return false;
+}
+
+// The accelerated renderer when it runs on real hardware, else null (it is destroyed again).
+SDL_Renderer* hardware_renderer(SDL_Window* window) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) return nullptr;
+    SDL_RendererInfo info;
+    bool hardware = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) &&
+                    SDL_strcasecmp(info.name, "software") != 0;
+    // SDL's GL renderers call themselves accelerated whatever rasterises behind them.
+    if (hardware && SDL_strncasecmp(info.name, "opengl", 6) == 0) hardware = !software_rasteriser(gl_renderer_name());
+    if (hardware) return renderer;
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+}
+
+SDL_Renderer* choose_renderer(SDL_Window* window) {
+    // The software renderer draws into the window's own surface, never into a GL texture that
+    // SDL would otherwise set up behind it (with the GL driver loaded for it).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_Renderer* renderer = nullptr;
+    if (asked && *asked)
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    else if (gpu_possible(window))
+        renderer = hardware_renderer(window);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer;
+}
+
 // Only the video part is taken down: the helper libraries SDL loaded for it (D-Bus for the
 // screen saver, input method modules) stay loaded until the process ends, as they would after
 // SDL_Quit's unloading anyway.
@@ -190,9 +309,10 @@ int sdl_open(const display_frame* frame) {
                                     frame->width * g_sdl.scale, frame->height * g_sdl.scale, flags);
     if (!g_sdl.window) return -1;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
-    if (!g_sdl.renderer) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    g_sdl.renderer = choose_renderer(g_sdl.window);
     if (g_sdl.renderer) {
+        SDL_RendererInfo info;
+        g_sdl.software = SDL_GetRendererInfo(g_sdl.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
         SDL_RenderSetLogicalSize(g_sdl.renderer, frame->width, frame->height);
         SDL_RenderSetIntegerScale(g_sdl.renderer, SDL_TRUE);
         g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -231,9 +351,17 @@ void sdl_show(const display_frame* frame) {
     for (size_t i = 0, n = size_t(rows) * size_t(width); i < n; i++) target[i] = g_sdl.colours[source[i]];
     SDL_Rect band = {0, first, width, rows};
     SDL_UpdateTexture(g_sdl.texture, &band, target, width * 4);
-    SDL_SetRenderDrawColor(g_sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_sdl.renderer);
-    SDL_RenderCopy(g_sdl.renderer, g_sdl.texture, nullptr, nullptr);
+    if (g_sdl.software && !frame->everything_dirty) {
+        // The software renderer draws into the window's surface, which keeps the rest of the
+        // picture: only the changed rows are scaled into it (a caret's blink is a few rows, not
+        // the whole window).
+        SDL_RenderCopy(g_sdl.renderer, g_sdl.texture, &band, &band);
+    } else {
+        // A GPU's back buffer holds nothing certain after a present; everything is drawn.
+        SDL_SetRenderDrawColor(g_sdl.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(g_sdl.renderer);
+        SDL_RenderCopy(g_sdl.renderer, g_sdl.texture, nullptr, nullptr);
+    }
     SDL_RenderPresent(g_sdl.renderer);
 }
 
@@ -269,6 +397,15 @@ void sdl_pump() {
 uint32_t sdl_milliseconds() { return SDL_GetTicks(); }
 void sdl_wait(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
+// SDL's waiting call sleeps on the display connection (on X11 and Wayland) until an event
+// comes or the time is up; the event stays in SDL's queue for sdl_pump. Drivers that cannot
+// wait (the dummy and offscreen ones, the console's) let SDL look once a millisecond instead.
+int sdl_wait_event(uint32_t milliseconds) {
+    if (milliseconds == 0) return SDL_PollEvent(nullptr);
+    int timeout = milliseconds > uint32_t(INT_MAX) ? INT_MAX : int(milliseconds);
+    return SDL_WaitEventTimeout(nullptr, timeout) ? 1 : 0;
+}
+
 void sdl_set_title(const char* text) {
     if (g_sdl.window) SDL_SetWindowTitle(g_sdl.window, text);
 }
@@ -281,5 +418,5 @@ void sdl_set_platform_pointer(int visible) { SDL_ShowCursor(visible ? SDL_ENABLE
 const display_backend display_screen_backend = {
     {.virtual_clock = false, .person_input = true},
     sdl_start, sdl_stop, sdl_open, sdl_close, sdl_show, sdl_pump,
-    sdl_milliseconds, sdl_wait, sdl_set_title, sdl_set_platform_pointer,
+    sdl_milliseconds, sdl_wait, sdl_wait_event, sdl_set_title, sdl_set_platform_pointer,
 };

@@ -293,6 +293,19 @@ void win32_wait(uint32_t milliseconds) {
     Sleep(milliseconds);
 }
 
+// The message wait: the thread sleeps until a message (input, paint, a sent message) is in its
+// queue, DirectInput has buffered keys (its notification event), or the time is up. Input
+// already in the queue counts too (MWMO_INPUTAVAILABLE), not only input that is new since the
+// last look.
+int win32_wait_event(uint32_t milliseconds) {
+    HANDLE handles[1];
+    DWORD count = 0;
+    if (HANDLE keys = win32_input_event()) handles[count++] = keys;
+    DWORD result = MsgWaitForMultipleObjectsEx(count, count ? handles : nullptr, DWORD(milliseconds),
+                                               QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    return result == WAIT_TIMEOUT || result == WAIT_FAILED ? 0 : 1;
+}
+
 void win32_set_title(const char* text) {
     lstrcpynA(g_win.title, text ? text : "", sizeof g_win.title);
     if (g_win.window) SetWindowTextA(g_win.window, g_win.title);
@@ -346,6 +359,7 @@ void win32_key_event(int code, bool down) {
 // A person works it with the keyboard and the pointer; the clock is the host's.
 const display_backend display_screen_backend = {
     {.virtual_clock = false, .person_input = true},
-    win32_start, win32_stop,         win32_open, win32_close,     win32_show,
-    win32_pump,  win32_milliseconds, win32_wait, win32_set_title, win32_set_platform_pointer,
+    win32_start,     win32_stop,         win32_open, win32_close,      win32_show,
+    win32_pump,      win32_milliseconds, win32_wait, win32_wait_event, win32_set_title,
+    win32_set_platform_pointer,
 };

@@ -41,6 +41,9 @@ void win32_input_set_active(int active);
 void win32_input_pump();
 // Whether DirectInput reads the keys (the window's key messages are then swallowed by the hook).
 bool win32_input_direct();
+// The event DirectInput sets when it has buffered keys, for the message wait; null without
+// DirectInput.
+HANDLE win32_input_event();
 
 // Reports a key (DirectInput key number: the set-1 scan code, plus 0x80 for extended keys)
 // going down or up, from either source. Alt+Enter switches between full screen and a window

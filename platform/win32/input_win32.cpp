@@ -16,6 +16,7 @@ constexpr DWORD KEY_BUFFER = 32;
 struct input_state {
     IDirectInputA* direct;
     IDirectInputDeviceA* keyboard;
+    HANDLE keys_buffered; // set by DirectInput when keys arrive (the message wait watches it)
     HHOOK hook;
     UINT timer_period; // 0 when the resolution was not changed
     bool active;
@@ -40,8 +41,13 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM key, LPARAM flags) {
 void release_direct_input() {
     if (g_input.keyboard) {
         g_input.keyboard->Unacquire();
+        g_input.keyboard->SetEventNotification(nullptr);
         g_input.keyboard->Release();
         g_input.keyboard = nullptr;
+    }
+    if (g_input.keys_buffered) {
+        CloseHandle(g_input.keys_buffered);
+        g_input.keys_buffered = nullptr;
     }
     if (g_input.direct) {
         g_input.direct->Release();
@@ -49,7 +55,8 @@ void release_direct_input() {
     }
 }
 
-// The system keyboard, non-exclusive and in the foreground only, buffered for 32 key events.
+// The system keyboard, non-exclusive and in the foreground only, buffered for 32 key events,
+// with an event that DirectInput sets when keys arrive, so that the message wait wakes for them.
 bool start_direct_input(HWND window) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (FAILED(DirectInputCreateA(instance, 0x0300, &g_input.direct, nullptr))) return false;
@@ -64,6 +71,11 @@ bool start_direct_input(HWND window) {
         SUCCEEDED(
             g_input.keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND)) &&
         SUCCEEDED(g_input.keyboard->SetProperty(DIPROP_BUFFERSIZE, &buffer.diph));
+    if (ok) {
+        g_input.keys_buffered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        ok = g_input.keys_buffered &&
+             SUCCEEDED(g_input.keyboard->SetEventNotification(g_input.keys_buffered));
+    }
     if (!ok) release_direct_input();
     return ok;
 }
@@ -112,6 +124,10 @@ void win32_input_set_active(int active) {
 
 bool win32_input_direct() {
     return g_input.keyboard != nullptr;
+}
+
+HANDLE win32_input_event() {
+    return g_input.keyboard && g_input.active ? g_input.keys_buffered : nullptr;
 }
 
 void win32_input_pump() {

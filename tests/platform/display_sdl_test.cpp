@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/display.h"
@@ -72,6 +73,30 @@ TEST_F(SdlDisplay, PresentsOnlyWhenSomethingChanged) {
     display_set_palette(rgb, 0, 2);
     display_present();
     EXPECT_EQ(display_present_count(), presents + 2);
+}
+
+// The waiting call: it returns at once when SDL has an event (leaving it for the pump), sleeps
+// until one is pushed from another thread, and gives up when the time is over. The wall time
+// is only checked against generous bounds.
+TEST_F(SdlDisplay, WaitingForAnEventEndsWhenOneComesOrTheTimeIsOver) {
+    push_key(SDL_SCANCODE_A, true);
+    EXPECT_EQ(display_wait_event(5000), 1);
+    EXPECT_EQ(of_type(drain(), DISPLAY_EVENT_KEY).size(), 1u) << "the event stayed for the pump";
+    Uint32 start = SDL_GetTicks();
+    EXPECT_EQ(display_wait_event(50), 0);
+    EXPECT_GE(SDL_GetTicks() - start, 45u);
+    std::thread sender([] {
+        SDL_Delay(200);
+        push_key(SDL_SCANCODE_B, true);
+    });
+    start = SDL_GetTicks();
+    EXPECT_EQ(display_wait_event(20000), 1);
+    Uint32 waited = SDL_GetTicks() - start;
+    sender.join();
+    EXPECT_GE(waited, 150u);
+    EXPECT_LT(waited, 10000u);
+    EXPECT_EQ(of_type(drain(), DISPLAY_EVENT_KEY).size(), 1u);
+    EXPECT_EQ(display_wait_event(0), 0);
 }
 
 TEST_F(SdlDisplay, KeysBecomeSetOneScanCodesWithoutRepeats) {

@@ -146,6 +146,20 @@ TEST_F(HeadlessDisplay, ClockMovesOnlyWhenWaitingOrSet) {
     EXPECT_EQ(taken.time, 1250u);
 }
 
+// The headless display has nothing to wait for: a pushed event answers at once and leaves
+// the clock alone; without one the whole wait passes on the virtual clock.
+TEST_F(HeadlessDisplay, WaitingForAnEventAnswersFromTheQueueOrMovesTheClock) {
+    display_headless_set_time(1000);
+    display_event key = {};
+    key.type = DISPLAY_EVENT_KEY;
+    display_headless_push(&key);
+    EXPECT_EQ(display_wait_event(500), 1);
+    EXPECT_EQ(display_milliseconds(), 1000u);
+    drain();
+    EXPECT_EQ(display_wait_event(500), 0);
+    EXPECT_EQ(display_milliseconds(), 1500u);
+}
+
 TEST(Display, EveryCallIsSafeWhileStopped) {
     display_stop();
     uint8_t pixel = 1;
@@ -159,4 +173,5 @@ TEST(Display, EveryCallIsSafeWhileStopped) {
     EXPECT_EQ(display_is_active(), 0);
     display_event event;
     EXPECT_EQ(display_next_event(&event), 0);
+    EXPECT_EQ(display_wait_event(1000), 0);
 }

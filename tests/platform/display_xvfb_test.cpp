@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,95 @@ TEST(SdlDisplayXvfb, ScreenshotShowsTheFrameAtItsScale) {
             for (int dy = 0; dy < scale; dy++)
                 for (int dx = 0; dx < scale; dx++)
                     if (screen.at(origin_x + x * scale + dx, origin_y + y * scale + dy) != shown(rgb)) wrong++;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+namespace {
+
+bool mapped(const char* name) {
+    FILE* maps = fopen("/proc/self/maps", "r");
+    if (!maps) return false;
+    char line[1024];
+    bool found = false;
+    while (!found && fgets(line, sizeof line, maps)) found = strstr(line, name) != nullptr;
+    fclose(maps);
+    return found;
+}
+
+} // namespace
+
+// Without SDL_RENDER_DRIVER the display chooses: Xvfb offers no direct rendering, so no GL
+// driver (Mesa's software rasteriser and LLVM, some 100 MB) is loaded for one picture; the
+// software renderer shows it, and a present after a change of some rows shows those rows
+// (the window keeps the rest).
+TEST(SdlDisplayXvfb, NoEmulatedGpuIsLoadedAndChangedRowsAloneReachTheWindow) {
+    if (!have_program("Xvfb") || !have_program("xwd")) GTEST_SKIP() << "Xvfb or xwd is not installed";
+    int number = 0, channel = -1;
+    pid_t server = start_xvfb(&number, &channel);
+    ASSERT_GT(server, 0) << "Xvfb did not start";
+    std::string display_name = ":" + std::to_string(number);
+    setenv("DISPLAY", display_name.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+
+    LEAK_CHECK_OFF();
+    display_select(DISPLAY_SDL, DISPLAY_WINDOWED);
+    bool started = display_start() == 0 && display_open(FRAME_WIDTH, FRAME_HEIGHT, 8) == 0;
+    TempDir dir;
+    std::string shot = dir.file("screen.xwd");
+    bool gl_loaded = true;
+    if (started) {
+        uint8_t palette[768];
+        for (int i = 0; i < 256; i++) palette_entry(i, palette + 3 * i);
+        display_set_palette(palette, 0, 256);
+        std::vector<uint8_t> frame(FRAME_WIDTH * FRAME_HEIGHT);
+        for (int y = 0; y < FRAME_HEIGHT; y++)
+            for (int x = 0; x < FRAME_WIDTH; x++) frame[size_t(y) * FRAME_WIDTH + x] = frame_index(x, y);
+        display_copy(frame.data(), FRAME_WIDTH, 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+        for (int i = 0; i < 10; i++) {
+            display_pump();
+            display_present();
+            SDL_Delay(50);
+        }
+        display_set_palette(palette, 0, 256);
+        display_present();
+        // Ten rows become index 1 (pure red); only they are presented.
+        std::vector<uint8_t> band(FRAME_WIDTH * 10, 1);
+        display_copy(band.data(), FRAME_WIDTH, 0, 200, FRAME_WIDTH, 10);
+        display_present();
+        SDL_Delay(200);
+        std::string command = "xwd -root -silent -display " + display_name + " -out " + shot;
+        EXPECT_EQ(system(command.c_str()), 0);
+        gl_loaded = mapped("swrast_dri") || mapped("libLLVM") || mapped("libGLX_mesa");
+    }
+    display_stop();
+    LEAK_CHECK_ON();
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    close(channel);
+    ASSERT_TRUE(started) << SDL_GetError();
+    EXPECT_FALSE(gl_loaded) << "a GL driver was loaded for the picture";
+
+    XwdPicture screen;
+    ASSERT_TRUE(xwd_read(shot, &screen));
+    // The frame's top-left pixel is the first pure red one (index 1, as the band is).
+    int origin_x = -1, origin_y = -1;
+    for (int y = 0; y < screen.height && origin_x < 0; y++)
+        for (int x = 0; x < screen.width; x++)
+            if (screen.at(x, y) == 0xFF0000) {
+                origin_x = x;
+                origin_y = y;
+                break;
+            }
+    ASSERT_GE(origin_x, 0) << "the frame is not on the screen";
+    const int scale = 2;
+    int wrong = 0;
+    for (int y = 180; y < 230; y++)
+        for (int x = 0; x < FRAME_WIDTH; x += 3) {
+            uint8_t rgb[3];
+            palette_entry(y >= 200 && y < 210 ? 1 : frame_index(x, y), rgb);
+            if (screen.at(origin_x + x * scale, origin_y + y * scale) != shown(rgb)) wrong++;
         }
     EXPECT_EQ(wrong, 0);
 }

@@ -9,6 +9,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/scroll.h"
 #include "ui/window.h"
+#include "wm/input.h"
 #include "wm/mouse.h"
 
 namespace {
@@ -150,6 +151,36 @@ TEST_F(ListBoxTest, ClicksBelowTheItemsAreIgnoredAndTheMouseIsReadEvery33ms) {
     later(LIST_POLL_MS - 10);
     EXPECT_EQ(list_poll(list_, -1, 1), 1);
     EXPECT_EQ(list_selection(list_), 0);
+}
+
+// A loop that sleeps must still end type-ahead when it settles: the list asks to be woken
+// then (and for a press that came sooner than its poll interval), so that the next key starts
+// a new search instead of only ending the old one.
+TEST_F(ListBoxTest, TheListAsksTheLoopToWakeWhenTypeAheadSettles) {
+    make({"Alpha", "Beta", "Gamma"}, 3);
+    while (input_get() != INPUT_NONE) {}  // a rest uses up whatever was reported before
+    display_headless_set_time(now_);
+    EXPECT_EQ(list_key(list_, 'b', LIST_KEYS_DEFAULT), 1);
+    EXPECT_EQ(input_next_wake(), LIST_SETTLE_MS + 1);
+    later(LIST_SETTLE_MS + 1);
+    EXPECT_EQ(input_next_wake(), 0u);
+    list_key(list_, INPUT_NONE, LIST_KEYS_DEFAULT);  // the pass at the wake-up: settled
+    while (input_get() != INPUT_NONE) {}
+    display_headless_set_time(now_);
+    list_key(list_, INPUT_NONE, LIST_KEYS_DEFAULT);
+    EXPECT_EQ(input_next_wake(), TIME_NEVER);
+    EXPECT_EQ(list_key(list_, 'g', LIST_KEYS_DEFAULT), 1) << "a new search";
+    EXPECT_EQ(list_selection(list_), 2);
+    // A press sooner than the poll interval is looked at when the interval is over.
+    later(100);
+    mouse(110, 70, false);
+    list_poll(list_, INPUT_NONE, 0);
+    while (input_get() != INPUT_NONE) {}
+    display_headless_set_time(now_);
+    later(10);
+    mouse(110, 51, true);
+    EXPECT_EQ(list_poll(list_, INPUT_NONE, 0), 0);
+    EXPECT_LE(input_next_wake(), LIST_POLL_MS - 10);
 }
 
 TEST_F(ListBoxTest, KeysAreIgnoredWhileTheMouseButtonIsHeld) {

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "db/color.h"
+#include "platform/display.h"
+#include "platform/display_headless.h"
 #include "platform/input_codes.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/widget.h"
 #include "ui/window.h"
+#include "wm/input.h"
 #include "wm/wm.h"
 
 namespace {
@@ -64,6 +67,33 @@ protected:
     char buffer_[300] = {};
     int region_ = 0;
 };
+
+// The caret blinks on the loop's clock: the box asks the loop to wake for each change, and a
+// pass that changes nothing draws nothing, so that the screen has nothing to present at rest.
+TEST_F(EditBox, TheCaretWakesTheLoopForItsBlinkAndDrawsOnlyWhenItChanges) {
+    display_headless_set_time(5000);
+    open("ab");
+    while (input_get() != INPUT_NONE) {}  // a rest uses up whatever was reported before
+    display_headless_set_time(5000);
+    edit_box_key(INPUT_NONE);
+    EXPECT_EQ(input_next_wake(), EDIT_CARET_BLINK_MS);
+    display_present();
+    int presents = display_present_count();
+    display_headless_set_time(5200);
+    edit_box_key(INPUT_NONE);
+    EXPECT_EQ(input_next_wake(), EDIT_CARET_BLINK_MS - 200);
+    display_present();
+    EXPECT_EQ(display_present_count(), presents) << "nothing changed, nothing drawn";
+    display_headless_set_time(5000 + EDIT_CARET_BLINK_MS);
+    edit_box_key(INPUT_NONE);
+    display_present();
+    EXPECT_EQ(display_present_count(), presents + 1) << "the caret blinked";
+    // After the rest that woke for it, the next blink is asked for.
+    while (input_get() != INPUT_NONE) {}
+    display_headless_set_time(5000 + EDIT_CARET_BLINK_MS);
+    edit_box_key(INPUT_NONE);
+    EXPECT_EQ(input_next_wake(), EDIT_CARET_BLINK_MS);
+}
 
 TEST_F(EditBox, TypingInsertsAtTheCursorUpToTheMaximum) {
     open("ac");

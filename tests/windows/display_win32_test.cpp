@@ -123,6 +123,37 @@ TEST_F(WinDisplay, ThePointerIsReportedInFrameCoordinatesAndClosingIsAskedNotDon
     EXPECT_TRUE(IsWindow(window));
 }
 
+DWORD WINAPI post_key_later(LPVOID window) {
+    Sleep(200);
+    PostMessageA(static_cast<HWND>(window), WM_KEYDOWN, 'B', 0x00300001);
+    return 0;
+}
+
+// The message wait: a message in the queue ends it at once (and stays for the pump), one
+// posted from another thread meanwhile ends it, and without one it gives up when the time is
+// over. The wall clock is only held to generous bounds.
+TEST_F(WinDisplay, TheMessageWaitEndsWhenAMessageComesOrTheTimeIsOver) {
+    DWORD start = GetTickCount();
+    display_wait_event(100);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    drain();
+    PostMessageA(window, WM_KEYDOWN, 'A', 0x001E0001);
+    EXPECT_EQ(display_wait_event(5000), 1);
+    std::vector<display_event> events = drain();
+    ASSERT_NE(find(events, DISPLAY_EVENT_KEY), nullptr);
+    EXPECT_EQ(find(events, DISPLAY_EVENT_KEY)->code, 0x1E);
+    HANDLE thread = CreateThread(nullptr, 0, post_key_later, window, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    start = GetTickCount();
+    EXPECT_EQ(display_wait_event(20000), 1);
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    events = drain();
+    ASSERT_NE(find(events, DISPLAY_EVENT_KEY), nullptr);
+    EXPECT_EQ(find(events, DISPLAY_EVENT_KEY)->code, 0x30);
+}
+
 TEST_F(WinHost, PngFilesHoldTheRowsAndThePaletteUncompressed) {
     const int width = 5, height = 3;
     uint8_t pixels[height][8];

@@ -1,14 +1,19 @@
 // The event loop on the SDL display under SDL's dummy driver, with events pushed into SDL's
 // own queue (keys, pointer motion and buttons, focus, closing the window); a session recorded
-// there and played back on the headless display gives the same screen; and, where Xvfb and
-// xdotool are installed, the demo program in a real X window driven by real X input events.
+// there and played back on the headless display gives the same screen; the waiting get, which
+// sleeps until input or a timed thing wakes it (a key sent from another thread meanwhile); and,
+// where Xvfb and xdotool are installed, the demo program in a real X window driven by real X
+// input events.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "tests/wm/screen_manifest.h"
 #include "wm/input.h"
 #include "wm/input_record.h"
+#include "wm/keyboard.h"
 #include "wm/mouse.h"
 #include "wm/video.h"
 
@@ -65,11 +71,12 @@ struct SdlInput : ScreenTest {
         event.window.event = what;
         SDL_PushEvent(&event);
     }
-    // A few passes, as a screen's loop makes them; the codes that came out.
+    // A few passes that never wait (input_poll: input_get would sleep once nothing is left);
+    // the codes that came out.
     static std::vector<int> passes(int count = 3) {
         std::vector<int> codes;
         for (int i = 0; i < count; i++)
-            if (int code = input_get(); code != INPUT_NONE) codes.push_back(code);
+            if (int code = input_poll(); code != INPUT_NONE) codes.push_back(code);
         return codes;
     }
     static std::string screen_hash() {
@@ -86,7 +93,58 @@ struct SdlInput : ScreenTest {
 
 std::vector<int> g_activations;
 void note_activation(int active) { g_activations.push_back(active); }
-void regain_focus() { SdlInput::window_event(SDL_WINDOWEVENT_FOCUS_GAINED); }
+// In the background: the focus comes back and B is typed.
+void regain_focus_and_type() {
+    SdlInput::window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    SdlInput::key(SDL_SCANCODE_B, true);
+    SdlInput::key(SDL_SCANCODE_B, false);
+}
+
+using Clock = std::chrono::steady_clock;
+long milliseconds_since(Clock::time_point start) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// input_get until it returns something; how many calls that took.
+int calls_until_code(int* code) {
+    int calls = 0;
+    do {
+        *code = input_get();
+        calls++;
+    } while (*code == INPUT_NONE);
+    return calls;
+}
+
+// Sends a key from another thread after `delay` milliseconds, as a person would press it while
+// the loop sleeps (SDL's queue takes events from any thread and wakes the waiting call).
+std::thread key_later(int delay, SDL_Scancode code) {
+    return std::thread([delay, code] {
+        SDL_Delay(Uint32(delay));
+        SdlInput::key(code, true);
+        SdlInput::key(code, false);
+    });
+}
+
+// Sends a key after `limit` milliseconds unless stopped first: ends a sleep that would
+// otherwise last for ever when the loop under test does not wake by itself.
+struct Watchdog {
+    std::atomic<bool> stopped{false};
+    std::thread thread;
+    explicit Watchdog(int limit)
+        : thread([this, limit] {
+              for (int waited = 0; waited < limit && !stopped; waited += 10) SDL_Delay(10);
+              if (stopped) return;
+              SdlInput::key(SDL_SCANCODE_W, true);
+              SdlInput::key(SDL_SCANCODE_W, false);
+          }) {}
+    ~Watchdog() {
+        stopped = true;
+        thread.join();
+    }
+};
+
+int g_untimed_runs = 0;
+void untimed_task() { g_untimed_runs++; }
 
 } // namespace
 
@@ -108,18 +166,91 @@ TEST_F(SdlInput, KeysPointerFocusAndCloseReachTheProgram) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     EXPECT_EQ(passes(), std::vector<int>{KEY_ESCAPE});
-    // In the background the loop waits for the focus to come back, telling the hooks.
+    // In the background the screen's loop waits for the focus to come back, telling the hooks;
+    // a key typed once it is back arrives.
     g_activations.clear();
     input_set_activate_hook(note_activation);
-    input_set_idle_hook(regain_focus);
+    input_set_idle_hook(regain_focus_and_type);
     window_event(SDL_WINDOWEVENT_FOCUS_LOST);
-    passes(1);
+    EXPECT_EQ(input_get(), 'b');
     EXPECT_EQ(g_activations, (std::vector<int>{0, 1}));
     input_set_idle_hook(nullptr);
     input_set_activate_hook(nullptr);
-    key(SDL_SCANCODE_B, true);
-    key(SDL_SCANCODE_B, false);
-    EXPECT_EQ(passes(), std::vector<int>{'b'});
+    // The copy's look never waits, not even for the foreground: it goes on in the background.
+    g_activations.clear();
+    input_set_activate_hook(note_activation);
+    window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(passes(2), std::vector<int>{});
+    EXPECT_TRUE(g_activations.empty());
+    window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    passes(1);
+    input_set_activate_hook(nullptr);
+    key(SDL_SCANCODE_C, true);
+    key(SDL_SCANCODE_C, false);
+    EXPECT_EQ(passes(), std::vector<int>{'c'});
+}
+
+// The screens' loop sleeps while nothing happens: a key pressed meanwhile ends the sleep, and
+// the next call hands it out. Not a timing test: the count of calls shows that the loop did
+// not look over and over, and the wall time only has to stay far below the watchdog's.
+TEST_F(SdlInput, TheWaitingGetSleepsUntilAKeyComesAndThenHandsItOut) {
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK) << SDL_GetError();
+    passes(3);
+    Clock::time_point start = Clock::now();
+    std::thread sender = key_later(300, SDL_SCANCODE_K);
+    int code = INPUT_NONE;
+    int calls = calls_until_code(&code);
+    long waited = milliseconds_since(start);
+    sender.join();
+    EXPECT_EQ(code, 'k');
+    // One call slept until the key came and returned INPUT_NONE, the next took the key (a
+    // loop that never sleeps makes thousands of calls in 300 ms).
+    EXPECT_LE(calls, 3);
+    EXPECT_GE(waited, 250);
+    EXPECT_LT(waited, 5000);
+    // input_poll never sleeps.
+    start = Clock::now();
+    for (int i = 0; i < 100; i++) EXPECT_EQ(input_poll(), INPUT_NONE);
+    EXPECT_LT(milliseconds_since(start), 1000);
+}
+
+// Timed things end the sleep without input: a held key repeats after the repeat delay.
+TEST_F(SdlInput, AHeldKeyWakesTheLoopForItsRepeat) {
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK) << SDL_GetError();
+    key(SDL_SCANCODE_R, true);
+    int code = INPUT_NONE;
+    calls_until_code(&code);
+    EXPECT_EQ(code, 'r');
+    Clock::time_point start = Clock::now();
+    int calls = calls_until_code(&code);
+    long waited = milliseconds_since(start);
+    EXPECT_EQ(code, 'r');
+    EXPECT_LE(calls, 3);
+    EXPECT_GE(waited, long(KB_DEFAULT_REPEAT_DELAY) - 20);
+    EXPECT_LT(waited, 5000);
+    key(SDL_SCANCODE_R, false);
+    passes(2);
+}
+
+// An idle task that does not say when it needs a pass keeps each sleep short
+// (INPUT_UNTIMED_WAIT): it runs several times although no input comes. A watchdog key ends a
+// sleep that would otherwise last for ever.
+TEST_F(SdlInput, AnIdleTaskThatSaysNothingIsRunRegularly) {
+    ASSERT_EQ(start(WM_INIT_BACK_BUFFER), WM_OK) << SDL_GetError();
+    passes(3);
+    g_untimed_runs = 0;
+    ASSERT_EQ(idle_task_add(untimed_task), 0);
+    long waited = 0;
+    {
+        Watchdog watchdog(3000);
+        Clock::time_point start = Clock::now();
+        while (g_untimed_runs < 5 && milliseconds_since(start) < 3000) input_get();
+        waited = milliseconds_since(start);
+    }
+    idle_task_remove(untimed_task);
+    EXPECT_GE(g_untimed_runs, 5);
+    EXPECT_LT(waited, 2500);
+    passes(5);
 }
 
 TEST_F(SdlInput, ASessionRecordedOnSdlPlaysBackHeadlessToTheSameScreen) {

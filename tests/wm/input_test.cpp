@@ -65,6 +65,74 @@ TEST_F(Loop, NothingPendingGivesNoneAndTheVirtualClockMovesOneMillisecondPerLook
     EXPECT_EQ(passes(1), Codes{'a'});
 }
 
+int g_reporting_runs = 0;
+void reports_in_300() {
+    g_reporting_runs++;
+    input_wake_at(time_now() + 300);
+}
+void needs_no_pass() { input_wake_not_needed(); }
+
+// What bounds the loop's sleep on a real clock, read through input_next_wake after a pass that
+// did not rest (input_poll): the timed things report, and an idle task that says nothing keeps
+// the sleep to INPUT_UNTIMED_WAIT.
+TEST_F(Loop, TimedThingsSayWhenTheLoopMustWake) {
+    passes(2);
+    EXPECT_EQ(input_poll(), INPUT_NONE);
+    EXPECT_EQ(input_next_wake(), TIME_NEVER) << "nothing timed: only input ends the sleep";
+    // A held key: its first repeat comes after more than the repeat delay.
+    key(0x1E, true);
+    EXPECT_EQ(input_poll(), 'a');
+    EXPECT_EQ(input_next_wake(), KB_DEFAULT_REPEAT_DELAY + 1);
+    time_wait(200);
+    EXPECT_EQ(input_next_wake(), KB_DEFAULT_REPEAT_DELAY + 1 - 200);
+    key(0x1E, false);
+    passes(1);
+    // A pointer button held: its press repeats after MOUSE_REPEAT_MS.
+    button(POINTER_BUTTON_LEFT, true);
+    input_poll();
+    EXPECT_EQ(input_next_wake(), MOUSE_REPEAT_MS + 1);
+    button(POINTER_BUTTON_LEFT, false);
+    passes(2);
+    EXPECT_EQ(input_poll(), INPUT_NONE);
+    EXPECT_EQ(input_next_wake(), TIME_NEVER);
+    // Idle tasks: one that reports, one that needs nothing, one that says nothing.
+    ASSERT_EQ(idle_task_add(reports_in_300), 0);
+    ASSERT_EQ(idle_task_add(needs_no_pass), 0);
+    input_poll();
+    EXPECT_EQ(input_next_wake(), 300u);
+    ASSERT_EQ(idle_task_add(count_idle), 0);
+    input_poll();
+    EXPECT_EQ(input_next_wake(), INPUT_UNTIMED_WAIT);
+    idle_task_remove(count_idle);
+    idle_task_remove(reports_in_300);
+    idle_task_remove(needs_no_pass);
+    passes(2);
+    // A played script: its next event is due after the script's wait.
+    input_script script;
+    char error[100];
+    ASSERT_EQ(script_parse("t", "wait 700\ntype a", 15, &script, error, sizeof error), 0) << error;
+    input_play_start(&script, nullptr);
+    EXPECT_EQ(input_poll(), INPUT_NONE);
+    EXPECT_EQ(input_next_wake(), 699u) << "the empty look moved the virtual clock 1 ms";
+    input_play_stop();
+}
+
+// Headless time stays exactly as reproducible: whatever the timed things report, the virtual
+// clock moves 1 ms per empty look, and a rest never moves it.
+TEST_F(Loop, ReportedWakeUpsDoNotMoveTheVirtualClock) {
+    g_reporting_runs = 0;
+    ASSERT_EQ(idle_task_add(reports_in_300), 0);
+    ASSERT_EQ(idle_task_add(count_idle), 0);
+    uint32_t start = time_now();
+    EXPECT_EQ(passes(25), Codes{});
+    EXPECT_EQ(time_now() - start, 25u);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(input_poll(), INPUT_NONE);
+    EXPECT_EQ(time_now() - start, 30u);
+    EXPECT_EQ(g_reporting_runs, 30);
+    idle_task_remove(reports_in_300);
+    idle_task_remove(count_idle);
+}
+
 TEST_F(Loop, TheFortyFirstEventQueuedIsDropped) {
     for (int i = 0; i < INPUT_QUEUE_SIZE; i++) EXPECT_EQ(input_queue_event(1000 + i), 0);
     EXPECT_EQ(input_queue_event(2000), -1);

@@ -55,6 +55,29 @@ TEST_F(Keyboard, HeldKeyRepeatsAfterMoreThanTheDelayThenEveryInterval) {
     EXPECT_EQ(kb_keys_down(), 0);
 }
 
+// The event loop sleeps until the next repeat: kb_repeat_wait says how long, and it reaches 0
+// exactly when kb_repeat_tick makes a repeat.
+TEST_F(Keyboard, RepeatWaitSaysWhenTheNextRepeatIsDue) {
+    EXPECT_EQ(kb_repeat_wait(0), 0x7FFFFFFFu) << "no key held";
+    kb_key_event(SCAN_A, 1);
+    EXPECT_EQ(drain(), std::vector<int>{'a'});
+    EXPECT_EQ(kb_repeat_wait(0), 501u);
+    EXPECT_EQ(kb_repeat_wait(300), 201u);
+    std::vector<uint32_t> due;
+    for (uint32_t t = 1; t <= 700; t++) {
+        if (kb_repeat_wait(t) == 0) due.push_back(t);
+        kb_repeat_tick(t);
+        kb_get_key();
+    }
+    EXPECT_EQ(due, (std::vector<uint32_t>{501, 581, 661}));
+    EXPECT_EQ(kb_repeat_wait(700), 41u);
+    kb_disable();
+    EXPECT_EQ(kb_repeat_wait(700), 0x7FFFFFFFu) << "reading disabled: nothing repeats";
+    kb_enable();
+    kb_key_event(SCAN_A, 0);
+    EXPECT_EQ(kb_repeat_wait(700), 0x7FFFFFFFu);
+}
+
 TEST_F(Keyboard, RepeatTimingIsSettableAndSurvivesAClockGoingBack) {
     kb_set_repeat_delay(200);
     kb_set_repeat_interval(30);
