@@ -1,5 +1,5 @@
 // The install seam on the screen: messages and the cancel question in the window library's
-// dialogs, Escape polling through input_get, the drawn pointer, the progress bar as the status
+// dialogs, Escape polling through input_poll (it never waits), the drawn pointer, the progress bar as the status
 // bar widget (ui/widget.h). screen_start installs it once
 // the window system runs; the unattended mode keeps the console seam.
 #pragma once
