@@ -40,6 +40,19 @@ void expect_screen_matches_model(bool buffered, const std::string& step, uint8_t
     ASSERT_EQ(differences, 0) << step << ": " << where;
 }
 
+// `outside` everywhere but inside `area` (screen coordinates, edges included), `model` there.
+std::vector<uint8_t> model_inside(std::vector<uint8_t> outside, const Rect& area, const std::vector<uint8_t>& model) {
+    for (int32_t y = area.top; y <= area.bottom; y++)
+        for (int32_t x = area.left; x <= area.right; x++)
+            if (x >= 0 && y >= 0 && x < 640 && y < 480) outside[size_t(y) * 640 + x] = model[size_t(y) * 640 + x];
+    return outside;
+}
+
+void expect_screen_is(const std::vector<uint8_t>& expected, const std::string& step) {
+    std::string where;
+    ASSERT_EQ(count_differences(screen_pixels(), expected, &where), 0) << step << ": " << where;
+}
+
 struct Composition : ScreenTest, ::testing::WithParamInterface<bool> {};
 
 } // namespace
@@ -101,19 +114,30 @@ TEST_P(Composition, RandomWindowOperationsMatchThePaintersModel) {
             break;
         case 6: {
             name = "draw part";
+            std::vector<uint8_t> before = screen_pixels();
             scribble(id, random);
+            if (wm_window(id)->flags & WF_HIDDEN) break;
             Rect part = {3, 2, wm_width(id) / 2, wm_height(id) / 2};
-            if (!(wm_window(id)->flags & WF_HIDDEN)) {
-                // Only the part is brought up to date; the model needs the whole window.
-                wm_draw_rect(id, &part);
-                wm_draw(id);
-            }
+            wm_draw_rect(id, &part);
+            // New only inside the part (on the screen): the model there, the old screen elsewhere.
+            const Rect& at = wm_window(id)->rect;
+            Rect shown = {at.left + part.left, at.top + part.top, at.left + part.right, at.top + part.bottom};
+            expect_screen_is(model_inside(before, shown, painter_model(buffered, 3)), "step " + std::to_string(step) + " draw part");
+            wm_draw(id);  // the rest of the window too, for the steps that follow
             break;
         }
         default: {
             name = "refresh";
+            // Junk on the screen inside and outside the area: the area is repaired, the rest
+            // keeps the junk.
+            uint8_t* frame = const_cast<uint8_t*>(display_headless_frame());
+            for (size_t i = 0; i < size_t(640 * 480); i += 7) frame[i] = uint8_t(200 + i % 50);
+            std::vector<uint8_t> junk = screen_pixels();
             Rect area = {100, 50, 400, 300};
             wm_refresh_screen(&area);
+            expect_screen_is(model_inside(junk, area, painter_model(buffered, 3)), "step " + std::to_string(step) + " refresh");
+            Rect whole = {0, 0, 639, 479};
+            wm_refresh_screen(&whole);  // the junk outside goes before the next step
             break;
         }
         }
