@@ -112,14 +112,19 @@ struct PanelMedium {
     TempDir dir;
     std::string root = dir.file("root"), medium = dir.file("medium");
     std::string free_space = "C=500000000,D=300000000";
+    std::vector<std::string> type_names;
 
     explicit PanelMedium(const std::vector<TestType>& types, const std::string& extra = "") {
         std::string names, sections;
         for (const TestType& type : types) {
             names += (names.empty() ? "" : ",") + type.name;
             sections += "[" + type.name + "]\nList=" + type.name + ".lst\nFullName=" + type.name + " (%.0f MB)\n";
+            // Each type installs a marker of its own, so that a run shows which type it installed.
             dir.write("db/" + type.name + ".lst", "s=" + std::to_string(type.size) +
-                                                   "\r\nd=data\r\nf=files\\game.exe game.exe\r\n");
+                                                   "\r\nd=data\r\nf=files\\game.exe game.exe\r\nf=files\\" +
+                                                   type.name + ".mark " + type.name + ".mark\r\n");
+            dir.write("medium/files/" + type.name + ".mark", type.name);
+            type_names.push_back(type.name);
         }
         dir.write("db/setup.ini",
                   "[Startup]\nTextColor=white\nTextHighlightColor=yellow\nControlHightlightColor=orange\n"
@@ -165,6 +170,12 @@ struct PanelMedium {
         EXPECT_NE(log.find("Copied " + windows_folder + "\\game.exe"), std::string::npos) << log;
         std::string registry = medium_test::read_file(root + "/registry.reg");
         EXPECT_NE(registry.find("-f" + escaped(windows_folder) + "\\\\uninst.log"), std::string::npos) << registry;
+    }
+    // Exactly the marker of install type `type` lies in the installed folder.
+    void expect_type(char letter, const std::string& folder, const std::string& type) const {
+        for (const std::string& name : type_names)
+            EXPECT_EQ(fs::exists(drive(letter, folder) + "/" + name + ".mark"), name == type)
+                << name << ".mark, with " << type << " chosen";
     }
     // A path as the registry file writes it, with its backslashes doubled.
     static std::string escaped(const std::string& path) {
@@ -247,6 +258,7 @@ TEST(PanelRun, EnterInTheFolderBoxInstallsTheFirstTypeOnTheFirstDrive) {
     ProgramResult run = m.play(std::string("wait 500\ndump " + m.medium + "/panel_start.bmp\nkey Tab\nkey Tab\nkey Enter\n") + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
     m.expect_installed('C', "GAMES/PANEL", run.output);
+    m.expect_type('C', "GAMES/PANEL", "Small");
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
     std::string problem = screen_manifest_check("panel_start", m.medium + "/panel_start.bmp");
     EXPECT_TRUE(problem.empty()) << problem;
@@ -260,6 +272,7 @@ TEST(PanelRun, TheSecondTypeChosenWithTheKeyboardOffersOnlyTheDriveWithRoom) {
                                AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
     m.expect_installed('D', "GAMES/PANEL", run.output);
+    m.expect_type('D', "GAMES/PANEL", "Large");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
 }
 
@@ -316,6 +329,7 @@ TEST(PanelRun, FourTypesInThreeRowsScrollWithTheArrowButtons) {
                                "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
     m.expect_installed('D', "GAMES/PANEL", run.output);
+    m.expect_type('D', "GAMES/PANEL", "Huge");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
     std::string problem = screen_manifest_check("panel_scrolled", m.medium + "/panel_scrolled.bmp");
     EXPECT_TRUE(problem.empty()) << problem;
@@ -347,6 +361,7 @@ TEST(PanelRun, TheKeyboardAloneDoesEveryStep) {
                                "type KEYS\nkey Tab\nkey Tab\nkey Space\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
     m.expect_installed('D', "KEYS", run.output);
+    m.expect_type('D', "KEYS", "Medium");
 }
 
 TEST(PanelRun, TheMouseDoesEveryStepButTyping) {
@@ -357,6 +372,7 @@ TEST(PanelRun, TheMouseDoesEveryStepButTyping) {
                                clear_folder() + "type MOUSE\nclick " + places.next() + "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
     m.expect_installed('D', "MOUSE", run.output);
+    m.expect_type('D', "MOUSE", "Medium");
 }
 
 TEST(PanelRun, ATypeThatFitsNowhereEmptiesTheDriveListUntilAnotherIsChosen) {
@@ -368,6 +384,7 @@ TEST(PanelRun, ATypeThatFitsNowhereEmptiesTheDriveListUntilAnotherIsChosen) {
                                "wait 200\nkey Tab\nkey Up\nwait 200\nkey Shift+Tab\nkey Enter\n" + std::string(AFTER_NEXT));
     EXPECT_EQ(run.status, 0) << run.output;
     m.expect_installed('C', "GAMES/PANEL", run.output);
+    m.expect_type('C', "GAMES/PANEL", "Small");
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
 }
 
