@@ -20,44 +20,70 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(PanelLayout, FiguresFollowTheFontHeights) {
-    panel_layout l = panel_layout_for(8, 16, 3, 2, 30, 25);
-    EXPECT_EQ(l.rows, 3);
-    EXPECT_EQ(l.title_y, 10);
-    EXPECT_EQ(l.type_caption_y, 10 + 16 + 25);
-    EXPECT_EQ(l.type_list_y, 51 + 8 + 8);
-    EXPECT_EQ(l.drive_caption_y, 67 + 3 * 8 + 31);
-    EXPECT_EQ(l.drive_list_y, 122 + 8 + 8);
-    EXPECT_EQ(l.folder_caption_y, 138 + 3 * 8 + 31);
-    EXPECT_EQ(l.edit_y, 193 + 8 + 8);
-    EXPECT_EQ(l.button_height, 15);
-    EXPECT_EQ(l.button_width, 45 + 30) << "the longer label";
-    EXPECT_EQ(l.height, 209 + 8 + 31 + 15 + 10);
-    EXPECT_EQ(l.x, 90);
-    EXPECT_EQ(l.y, (480 - 273) / 2);
+// One part of the panel as it is drawn: from `top` to before `bottom`, window rows.
+struct Band {
+    const char* name;
+    int32_t top, bottom;
+};
 
-    l = panel_layout_for(14, 22, 7, 4, 40, 52);
-    EXPECT_EQ(l.rows, 7);
-    EXPECT_EQ(l.type_caption_y, 57);
-    EXPECT_EQ(l.type_list_y, 79);
-    EXPECT_EQ(l.drive_caption_y, 79 + 7 * 14 + 31);
-    EXPECT_EQ(l.drive_list_y, 230);
-    EXPECT_EQ(l.folder_caption_y, 230 + 42 + 31);
-    EXPECT_EQ(l.edit_y, 325);
-    EXPECT_EQ(l.button_width, 97) << "the exit label is the longer one here";
-    EXPECT_EQ(l.button_height, 21);
-    EXPECT_EQ(l.height, 401);
-    EXPECT_EQ(l.y, 39) << "halved towards zero";
+// The panel's parts top to bottom as the panel draws them: texts one line high, the lists and
+// the edit box with their three-pixel frames, the buttons 10 pixels above the bottom.
+std::vector<Band> panel_bands(const panel_layout& l, int32_t h, int32_t title_h, int32_t types) {
+    std::vector<Band> bands = {{"title", l.title_y, l.title_y + title_h}, {"type caption", l.type_caption_y, l.type_caption_y + h}};
+    if (types > 1) {
+        bands.push_back({"type list", l.type_list_y - 3, l.type_list_y - 3 + l.rows * h + l.rows + 7});
+        bands.push_back({"drive caption", l.drive_caption_y, l.drive_caption_y + h});
+    } else {
+        bands.back().name = "drive caption";
+    }
+    bands.push_back({"drive list", l.drive_list_y - 3, l.drive_list_y - 3 + 3 * h + 8});
+    bands.push_back({"folder caption", l.folder_caption_y, l.folder_caption_y + h});
+    bands.push_back({"edit box", l.edit_y - 3, l.edit_y - 3 + h + 6});
+    bands.push_back({"buttons", l.height - l.button_height - 10, l.height - 10});
+    return bands;
+}
+
+TEST(PanelLayout, PartsStackInOrderInsideACentredPanel) {
+    for (int32_t h : {8, 12, 15, 20})
+        for (int32_t title_h : {h, 2 * h})
+            for (int32_t rows = 2; rows <= 7; rows++)
+                for (int32_t types : {1, 2, 5}) {
+                    panel_layout l = panel_layout_for(h, title_h, rows, types, 30, 45);
+                    std::string with = "h " + std::to_string(h) + ", title " + std::to_string(title_h) + ", rows " +
+                                       std::to_string(rows) + ", types " + std::to_string(types);
+                    std::vector<Band> bands = panel_bands(l, h, title_h, types);
+                    EXPECT_GE(bands.front().top, 0) << with;
+                    for (size_t i = 0; i < bands.size(); i++) {
+                        EXPECT_LT(bands[i].top, bands[i].bottom) << bands[i].name << ", " << with;
+                        if (i > 0) {
+                            EXPECT_LE(bands[i - 1].bottom, bands[i].top) << bands[i].name << ", " << with;
+                        }
+                    }
+                    EXPECT_LE(bands.back().bottom, l.height) << with;
+                    // The type list shows `rows` lines of the font, one pixel apart, inside its frame.
+                    if (types > 1) {
+                        EXPECT_GE(bands[2].bottom - bands[2].top, rows * (h + 1) + 1) << with;
+                    }
+                    // The buttons fit beside each other, sized from the longer label.
+                    EXPECT_EQ(l.button_width, 45 + 45) << with;
+                    EXPECT_LE(2 * l.button_width + 3 * 10, 460) << with;
+                    EXPECT_GT(l.button_height, h) << with;
+                    // Centred on the screen, halves taken towards zero.
+                    EXPECT_EQ(l.x, (640 - 460) / 2) << with;
+                    EXPECT_EQ(l.y, (480 - l.height) / 2) << with;
+                }
 }
 
 TEST(PanelLayout, OneTypeHasNoTypeListAndTheDriveCaptionTakesItsPlace) {
-    panel_layout l = panel_layout_for(8, 16, 3, 1, 30, 30);
-    EXPECT_EQ(l.drive_caption_y, 51);
-    EXPECT_EQ(l.drive_list_y, 67);
-    EXPECT_EQ(l.folder_caption_y, 67 + 24 + 31);
-    EXPECT_EQ(l.edit_y, 138);
-    EXPECT_EQ(l.height, 138 + 8 + 31 + 15 + 10);
-    EXPECT_EQ(l.y, (480 - 202) / 2);
+    for (int32_t h : {8, 15}) {
+        panel_layout one = panel_layout_for(h, 2 * h, 3, 1, 30, 30), two = panel_layout_for(h, 2 * h, 3, 2, 30, 30);
+        EXPECT_EQ(one.drive_caption_y, two.type_caption_y);
+        // Everything below moves up by what the type caption and list took, and the panel shrinks by it.
+        int32_t taken = two.drive_caption_y - two.type_caption_y;
+        EXPECT_EQ(one.drive_list_y, two.drive_list_y - taken);
+        EXPECT_EQ(one.edit_y, two.edit_y - taken);
+        EXPECT_EQ(one.height, two.height - taken);
+    }
 }
 
 TEST(PanelLayout, RowsOutsideTwoToSevenBecomeThree) {
