@@ -2,6 +2,7 @@
 // installation that wrote it.
 #include "tools/qvuninst/uninstall.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -266,8 +267,13 @@ bool read_install_log(const std::string& path, install_log* log, std::string* er
     }
     // The log lies in its destination folder; only a log that could not be moved lies in a
     // drive's root, and then its header names the folder.
+    // The installer writes that folder in its full form, a drive, a backslash and a folder: a
+    // drive-relative "C:GAMES" (or a name cut short by a NUL byte) would be taken from whatever
+    // folder is current on that drive.
     std::string folder = folder_of(path);
-    log->destination = folder.size() > 3 ? folder : header_destination;
+    bool header_full = header_destination.size() > 3 && isalpha(static_cast<unsigned char>(header_destination[0])) &&
+                       header_destination[1] == ':' && header_destination[2] == '\\';
+    log->destination = folder.size() > 3 ? folder : header_full ? header_destination : "";
     install_scope scope;
     if (log->destination.empty() ||
         !install_scope_init(&scope, log->destination.c_str(), path.c_str())) {
