@@ -17,7 +17,7 @@ for target in "$build"/bin/fuzz_*; do
     seeds="tests/data/fuzz/$name"
     [ -d "$seeds" ] && cp -r "$seeds"/. "$work/corpus"/
     echo "-- $name ($seconds s)"
-    if (cd "$work" && SETUP_ROOT="$work/root" "$OLDPWD/$target" -max_total_time="$seconds" -print_final_stats=0 corpus >log 2>&1); then
+    if (cd "$work" && SETUP_ROOT="$work/root" "$OLDPWD/$target" -max_total_time="$seconds" -timeout=20 -print_final_stats=0 corpus >log 2>&1); then
         tail -n 1 "$work/log"
     else
         tail -n 40 "$work/log"

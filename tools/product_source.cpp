@@ -445,6 +445,12 @@ bool product_expand_list(const std::string& root, const std::string& file, const
         start = end == std::string::npos ? text.size() : end + 1;
         e.line++;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A NUL byte would cut a name where the file system reads it, so that a folder line
+        // names another folder than the list shows (and a walk of it may never end).
+        if (line.find('\0') != std::string::npos) {
+            errors->push_back({file, e.line, int(line.find('\0')) + 1, "the line holds a NUL byte"});
+            continue;
+        }
         if (line.rfind("s=", 0) == 0) {
             given_size = line.substr(2);
             given_line = e.line;
