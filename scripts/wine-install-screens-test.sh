@@ -19,8 +19,10 @@ trap 'rm -rf "$work"' EXIT
 
 script="$here/../demo/install.script"
 check="$native/bin/screen_check"
-# The drive list the panel shows depends on the free space; fixed as in the Linux tests.
-export SETUP_FREE_SPACE=C=2000000000,Z=1000000000
+# The drive list the panel shows depends on the free space; fixed as in the Linux tests. Z: is
+# the host's root under Wine, which the Linux installer never offers: no room on it here, so
+# that it is not listed either.
+export SETUP_FREE_SPACE=C=2000000000,Z=0
 
 "$here/windows-demo.sh" "$native" "$windows"
 drive_c="$WINEPREFIX/drive_c"
