@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/color.h"
+#include "tools/colour_table_file.h"
 #include "tools/png_image.h"
 #include "tools/quantise.h"
 #include "tools/tool_files.h"
@@ -38,8 +39,6 @@ const char USAGE[] =
 // matches black to it rather than to the transparent index 0.
 const rgb_colour NEAR_BLACK = {4, 4, 4};
 
-// Written for an index that no colour may match.
-constexpr uint8_t UNUSABLE = COLOR_MAX_COMPONENT + 1;
 
 bool read_raw(const std::string& path, uint8_t* palette, std::string* error) {
     std::vector<uint8_t> bytes;
@@ -105,14 +104,7 @@ bool read_images(const std::vector<std::string>& args, uint8_t* palette, uint8_t
 // The colour-table file of the model just built: palette (unusable indices above 63), inverse
 // table, marker, intensity, add and multiply tables.
 bool write_table(const std::string& path, const uint8_t* skip, std::string* error) {
-    std::vector<uint8_t> file(model_palette(), model_palette() + COLOR_PALETTE_BYTES);
-    for (int i = 0; i < 256; i++)
-        if (skip[i]) memset(&file[size_t(i * 3)], UNUSABLE, 3);
-    file.insert(file.end(), color_inverse_table(), color_inverse_table() + COLOR_INVERSE_SIZE);
-    file.insert(file.end(), COLOR_MARKER, COLOR_MARKER + 4);
-    for (const uint8_t* table : {color_intensity_table(), color_add_table(), color_multiply_table()})
-        file.insert(file.end(), table, table + COLOR_TABLE_SIZE);
-    return tool_write_file(path, file, error);
+    return tool_write_file(path, colour_table_file(skip), error);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "db/color.h"
+#include "tools/colour_table_file.h"
 #include "tools/font_render.h"
 #include "tools/pcx_write.h"
 #include "tools/png_image.h"
@@ -18,20 +19,7 @@ namespace {
 // that the colour model matches black to it rather than to the transparent index 0.
 const rgb_colour NEAR_BLACK = {4, 4, 4};
 
-// Written for an index that no colour may match.
-constexpr uint8_t UNUSABLE = COLOR_MAX_COMPONENT + 1;
 
-// The colour-table file of the model just built, as makepal writes it.
-std::vector<uint8_t> table_file(const uint8_t* skip) {
-    std::vector<uint8_t> file(model_palette(), model_palette() + COLOR_PALETTE_BYTES);
-    for (int i = 0; i < 256; i++)
-        if (skip[i]) memset(&file[size_t(i * 3)], UNUSABLE, 3);
-    file.insert(file.end(), color_inverse_table(), color_inverse_table() + COLOR_INVERSE_SIZE);
-    file.insert(file.end(), COLOR_MARKER, COLOR_MARKER + 4);
-    for (const uint8_t* table : {color_intensity_table(), color_add_table(), color_multiply_table()})
-        file.insert(file.end(), table, table + COLOR_TABLE_SIZE);
-    return file;
-}
 
 } // namespace
 
@@ -60,7 +48,7 @@ bool product_convert_pictures(const std::vector<std::string>& pngs, const produc
             *error = "out of memory making the colour table";
             return false;
         }
-        *table = table_file(skip);
+        *table = colour_table_file(skip);
     }
     if (table->size() < size_t(COLOR_PALETTE_BYTES + COLOR_INVERSE_SIZE)) {
         *error = "color.pal is too short to be a colour table";
