@@ -180,6 +180,16 @@ int host_spawn(const char* program, const char* arguments, int wait, int* exit_s
 int host_lock_create(const char* name);
 void host_lock_release(int handle);
 
+// ---- A throw-away machine ---------------------------------------------------------------------
+
+// For runs that must leave the machine as it was (the installer's preview of its screens): on
+// Linux, points SETUP_ROOT at a new empty folder of its own below the temporary folder, so
+// that everything the host layer makes as a matter of course (the root's drive folders, the
+// start-up lock) lands there and never in the real root, which is not made when missing; the
+// folder is removed when the process exits. On Windows nothing is made and nothing changes.
+// 0, or -1 when the folder cannot be made.
+int host_use_scratch_root();
+
 // ---- Platform facts -------------------------------------------------------------------------
 
 // The Windows directory, "C:\WINDOWS" (created when missing).

@@ -191,3 +191,6 @@ void host_message_box(const char* caption, const char* text) {
 }
 
 void host_error_box(const char* text) { show_box("", text, MB_ICONERROR); }
+
+// Windows keeps no root of the installer's own: there is nothing to redirect.
+int host_use_scratch_root() { return 0; }
