@@ -144,6 +144,12 @@ int build_drive_lists(install_session* session) {
     for (int i = 0; i < drives; i++)
         debug_printf("Drive %c has %llu bytes space free\n", names[i][0],
                      static_cast<unsigned long long>(free_bytes[i]));
+    fill_drive_lists(session, names, free_bytes, drives);
+    return 1;
+}
+
+void fill_drive_lists(install_session* session, const char names[][3], const uint64_t free_bytes[],
+                      int drives) {
     release_drive_lists(session);
     for (int t = 0; t < session->type_count; t++) {
         type_drives& list = session->drives[t];
@@ -157,7 +163,6 @@ int build_drive_lists(install_session* session) {
             list.texts[list.count++] = tracked_strdup(text, SOURCE, __LINE__);
         }
     }
-    return 1;
 }
 
 char* const* install_type_drives(const install_session* session, int type, int* count) {

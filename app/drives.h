@@ -14,6 +14,9 @@ int list_usable_drives(char names[DRIVE_SLOTS][3], uint64_t free_bytes[DRIVE_SLO
 // Builds the drive lists of every install type of the session; call once after
 // read_install_types. 1.
 int build_drive_lists(install_session* session);
+// The same from drives given (names "C:", free bytes): each type lists those with room for it.
+void fill_drive_lists(install_session* session, const char names[][3], const uint64_t free_bytes[],
+                      int drives);
 // The display texts of the drives offered for `type` (null when none) and their count.
 char* const* install_type_drives(const install_session* session, int type, int* count);
 // The letter of the drive at `position` in the type's list, or 0 when there is none.

@@ -238,7 +238,7 @@ int install_panel_drive() {
 
 const char* install_panel_folder() { return g_panel.folder; }
 
-int install_panel_screen(install_session* session) {
+bool install_panel_open(install_session* session) {
     session->status = SCREEN_RUNNING;
     g_panel.session = session;
     screen_buttons_attach(session);
@@ -281,7 +281,7 @@ int install_panel_screen(install_session* session) {
             setup_message_box("The install panel does not fit the screen: its fonts are too large.");
         session->stage_failed = true;
         session->status = SCREEN_QUIT;
-        return session->status;
+        return false;
     }
     window_push("InstallPanel");
     g_panel.open = true;
@@ -349,7 +349,25 @@ int install_panel_screen(install_session* session) {
     focus_add("Next", PANEL_WIDTH - bw - 11, height - bh - 11, bw + 1, bh + 1, screen_button_key);
 
     window_refresh();
+    return true;
+}
+
+void install_panel_show_type(int type) {
+    if (!g_panel.open) return;
+    if (g_panel.type_list) list_select(g_panel.type_list, type);
+    refresh_drive_list(type);
+    window_refresh();
+}
+
+void install_panel_close() {
+    if (g_panel.open) release_panel();
+}
+
+int install_panel_screen(install_session* session) {
+    if (!install_panel_open(session)) return session->status;
     // Told once the panel is on the screen, so that the message stands over it.
+    int drive_count = 0;
+    install_type_drives(session, 0, &drive_count);
     if (drive_count < 1) setup_message_key("ErrNoDrivesFree", "");
 
     while (session->status == SCREEN_RUNNING) {

@@ -26,19 +26,23 @@ constexpr int OK_VALUE = 0;
 
 } // namespace
 
-int installing_screen(install_session* session) {
-    session->status = SCREEN_RUNNING;
+void installing_background(const install_session* session) {
     const char* background = nullptr;
     if (settings_get_string(session->settings, "Installing", "Background", &background)) {
         debug_printf("Loading screen, %s ...\n", background);
         // An empty name leaves the screen as it is.
         if (*background) window_show_background(background, nullptr);
     }
+}
+
+int installing_screen(install_session* session) {
+    session->status = SCREEN_RUNNING;
+    installing_background(session);
     // The same installation the unattended mode runs; the seam draws its progress bar here.
     return perform_installation(session);
 }
 
-int completion_screen(install_session* session) {
+bool completion_panel_open(install_session* session) {
     session->status = SCREEN_RUNNING;
     screen_buttons_attach(session);
     const sorted_dict* settings = session->settings;
@@ -55,7 +59,7 @@ int completion_screen(install_session* session) {
     settings_get_int(settings, "AllDone", "Translucency", &translucency);
     if (!translucent_panel("Finished", x, y, DONE_WIDTH, DONE_HEIGHT, translucency * 0.01,
                            DONE_WINDOW_FLAGS))
-        return SCREEN_RUNNING;
+        return false;
     window_push("Finished");
     screen_colors colours = screen_colors_load(session->settings);
     focus_ring_reset(colours.focus);
@@ -77,7 +81,11 @@ int completion_screen(install_session* session) {
     window_print_box(window_current_id(), message, DONE_MESSAGE_WIDTH, DONE_MESSAGE_HEIGHT, 10, 10,
                      int32_t(colours.text) | TEXT_STYLE_DEFAULT, ALIGN_LEFT);
     window_refresh();
+    return true;
+}
 
+int completion_screen(install_session* session) {
+    if (!completion_panel_open(session)) return SCREEN_RUNNING;
     while (session->status == SCREEN_RUNNING) {
         int key = input_get();
         if (key == KEY_ESCAPE) session->status = SCREEN_ADVANCE;

@@ -42,6 +42,10 @@ panel_layout panel_layout_for(int32_t h, int32_t title_h, int32_t rows, int32_t 
 int install_panel_screen(install_session* session);
 int installing_screen(install_session* session);
 int completion_screen(install_session* session);
+// Their drawing apart from the loops, for pictures of them: the installing screen's background;
+// the completion panel with its message and button (false when its window cannot be made).
+void installing_background(const install_session* session);
+bool completion_panel_open(install_session* session);
 
 // The button handler shared by the panel and the completion screen: value 2 Exit, 1 Next,
 // 0 OK; events as managed buttons send them. It acts on the session given to

@@ -305,7 +305,8 @@ bool handle_line(install_session* session, const char* line, fdb_stream* list) {
     return copy_file(session, line + 2, source, path, list) == copy_result::done;
 }
 
-// Opens the file list of an install type; null when it has none or it cannot be opened.
+} // namespace
+
 fdb_stream* open_file_list(const sorted_dict* settings, const install_type& type) {
     const char* list_setting = nullptr;
     char list_name[LINE_SIZE];
@@ -315,8 +316,6 @@ fdb_stream* open_file_list(const sorted_dict* settings, const install_type& type
     debug_printf("File list: %s\n", list_name);
     return fdb_fopen(list_name, "rt");
 }
-
-} // namespace
 
 uint64_t transfer_bytes_written() { return g_written; }
 

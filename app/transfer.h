@@ -7,8 +7,11 @@
 
 constexpr int TRANSFER_BLOCK_SIZE = 8192;
 
+struct fdb_stream;
 struct install_log;
 struct install_session;
+struct install_type;
+struct sorted_dict;
 
 // Runs the whole list of the session's chosen type into its destination, logging in its log.
 // Sets the session's status to SCREEN_QUIT when the user cancels, with Escape or by answering
@@ -33,5 +36,7 @@ int make_directory(install_log* log, const char* path);
 // ("d=" folders, "f=" destination names); -1 when the type has no list that can be read. The
 // destination check makes sure that every path the list makes fits the path buffers.
 int transfer_longest_name(const install_session* session, int type);
+// Opens the file list of an install type; null when it has none or it cannot be opened.
+fdb_stream* open_file_list(const sorted_dict* settings, const install_type& type);
 // Bytes written by the last transfer.
 uint64_t transfer_bytes_written();
