@@ -20,6 +20,12 @@ int run_setup(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A preview leaves the machine as it was: whatever the host layer makes on the way (the
+    // root's drive folders, the start-up lock) goes into a root of its own, removed at the end.
+    if (setup_preview_requested(argc, argv) && host_use_scratch_root() != 0) {
+        fprintf(stderr, "No temporary folder for the preview: %s\n", host_last_error_text());
+        return 1;
+    }
     int status = shell_entry(argc, argv, run_setup);
     if (status != SHELL_REFUSED) return status;
     // A second copy ends silently; a script that asked for an unattended installation is

@@ -14,6 +14,7 @@
 #include "app/screen_drawing.h"
 #include "app/macros.h"
 #include "app/medium_check.h"
+#include "app/preview.h"
 #include "app/screen_start.h"
 #include "app/screen_ui.h"
 #include "app/screens.h"
@@ -25,6 +26,7 @@
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "db/font.h"
+#include "platform/display.h"
 #include "platform/host.h"
 #include "ui/fontmgr.h"
 #include "ui/mousemgr.h"
@@ -40,6 +42,9 @@ const char SOURCE[] = "main";
 
 char g_database_name[SETUP_PATH_SIZE] = "install.dat";
 char g_settings_name[SETUP_PATH_SIZE] = "setup.ini";
+// The folder "/preview=" asked pictures of the screens in, in full Windows form; empty for a
+// normal run.
+char g_preview_folder[SETUP_PATH_SIZE] = "";
 
 // Tracked adapters for the dictionary and the file database, so that their blocks are counted.
 void* main_alloc(size_t size) { return tracked_malloc(size, SOURCE, __LINE__); }
@@ -53,12 +58,30 @@ void copy_name(char* out, const char* text) { snprintf(out, SETUP_PATH_SIZE, "%s
 bool g_screen_up = false;
 bool g_aa_fonts = false;
 
-// Reads the options; returns 1 when they asked for help (after showing it), 0 otherwise.
+const char PREVIEW_OPTION[] = "preview=";
+
+// The folder of "/preview=FOLDER", made full from the current folder (the one setup was
+// started in: the program's own folder becomes current later). 0, or -1 after the message.
+int take_preview_folder(const char* folder) {
+    if (!*folder || host_full_path(folder, g_preview_folder, sizeof g_preview_folder) != 0) {
+        fprintf(stderr, "/preview needs a folder to write the pictures into: '%s' is none.\n", folder);
+        return -1;
+    }
+    return 0;
+}
+
+// Reads the options; returns 1 when they asked for help (after showing it), 0 otherwise, and -1
+// for an option that cannot be used (after its message).
 int parse_options(int count, char** vector, unattended_options* unattended) {
+    g_preview_folder[0] = 0;
     for (int i = 1; i < count; i++) {
         const char* option = vector[i];
         if (!option || (option[0] != '-' && option[0] != '/')) continue;
         if (unattended_option(option, unattended)) continue;
+        if (strncmp(option + 1, PREVIEW_OPTION, sizeof PREVIEW_OPTION - 1) == 0) {
+            if (take_preview_folder(option + sizeof PREVIEW_OPTION) != 0) return -1;
+            continue;
+        }
         char letter = option[1];
         if (letter == '?' || letter == 'h') {
             show_usage(vector[0] ? vector[0] : "");
@@ -100,6 +123,16 @@ void enter_program_folder(const char* program_path) {
 const setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_screen, installing_screen,
                                                         completion_screen};
 
+bool setup_preview_requested(int argument_count, char** argument_vector) {
+    for (int i = 1; i < argument_count; i++) {
+        const char* option = argument_vector[i];
+        if (option && (option[0] == '-' || option[0] == '/') &&
+            strncmp(option + 1, PREVIEW_OPTION, sizeof PREVIEW_OPTION - 1) == 0)
+            return true;
+    }
+    return false;
+}
+
 const char* setup_database_name() { return g_database_name; }
 const char* setup_settings_name() { return g_settings_name; }
 
@@ -123,8 +156,8 @@ namespace {
 // The screens' start-up once the window system runs: the main window, its font and colours,
 // the "Loading2" line, the pointer picture (hidden until the panel shows it), then the install
 // types and drives, the anti-aliased fonts and the widgets. False when there are no install
-// types (after their message).
-bool prepare_screens(install_session* session) {
+// types (after their message). A preview lists drives of its own instead of the machine's.
+bool prepare_screens(install_session* session, bool preview) {
     const sorted_dict* settings = session->settings;
     window_create("Main", 0, 0, 640, 480, color_match(0), 0);
     window_select("Main");
@@ -140,7 +173,10 @@ bool prepare_screens(install_session* session) {
     cursor_load();
     mouse_hide();
     if (!read_install_types(session)) return false;
-    build_drive_lists(session);
+    if (preview)
+        preview_drive_lists(session);
+    else
+        build_drive_lists(session);
     if (aaf_init() == 0 && font_add_manager(&aaf_font_manager) == 0) g_aa_fonts = true;
     widgets_init();
     return true;
@@ -186,7 +222,7 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
     int started = screen_start(session->settings);
     if (started != SCREEN_SYSTEM_RUNNING) return started;
     g_screen_up = true;
-    if (!prepare_screens(session)) return SETUP_START_FAILED;
+    if (!prepare_screens(session, false)) return SETUP_START_FAILED;
     // The headless display shows nothing and takes no keys: only a played script can answer
     // the screens, and without one the installer would wait for ever.
     if (!input_can_come()) {
@@ -202,6 +238,23 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
     if (screen_ui_script_ended()) return INPUT_SCRIPT_ENDED_STATUS;
     if (interrupted) return interrupted_status(session);
     return session->stage_failed ? SETUP_START_FAILED : 0;
+}
+
+// The preview: the start-up checks of a normal run, then pictures of every screen instead of
+// the screens. It asks for no administrator rights, makes no program group and never looks at
+// the machine's drives; the display is the headless one whatever /video chose, and a script
+// given with /play is not played.
+int run_preview(install_session* session) {
+    if (!medium_check_start(session->settings, true)) return SETUP_START_FAILED;
+    wm_set_title(get_message_text("ProgramName"));
+    host_get_cwd(session->source, sizeof session->source);
+    display_select(DISPLAY_HEADLESS, 0);
+    input_record_clear();
+    int started = screen_start(session->settings);
+    if (started != SCREEN_SYSTEM_RUNNING) return started;
+    g_screen_up = true;
+    if (!prepare_screens(session, true)) return SETUP_START_FAILED;
+    return preview_screens(session, g_preview_folder);
 }
 
 } // namespace
@@ -249,7 +302,8 @@ void setup_shutdown(install_session* session) {
 
 int setup_main(int argument_count, char** argument_vector) {
     unattended_options unattended = {};
-    if (parse_options(argument_count, argument_vector, &unattended)) return 0;
+    int parsed = parse_options(argument_count, argument_vector, &unattended);
+    if (parsed != 0) return parsed > 0 ? 0 : SETUP_START_FAILED;
 
     char saved_folder[SETUP_PATH_SIZE] = "";
     host_get_cwd(saved_folder, sizeof saved_folder);
@@ -271,7 +325,7 @@ int setup_main(int argument_count, char** argument_vector) {
     // The record of this run's installation; every stage gets it from here.
     install_session session;
     install_session_init(&session, setup_settings());
-    int result = run_after_start_up(&session, &unattended);
+    int result = g_preview_folder[0] ? run_preview(&session) : run_after_start_up(&session, &unattended);
     setup_shutdown(&session);
     host_set_cwd(saved_folder);
     return result;

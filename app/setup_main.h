@@ -21,6 +21,9 @@ constexpr int SETUP_START_FAILED = 1;
 // ran out while the installer still wanted input (the unattended mode's statuses are in
 // app/unattended.h).
 int setup_main(int argument_count, char** argument_vector);
+// True when the arguments ask for pictures of the screens ("/preview=FOLDER") instead of an
+// installation; the process entry then gives the run a throw-away system root.
+bool setup_preview_requested(int argument_count, char** argument_vector);
 // Shows "Run %s to install." with the file name after the last backslash of `program_path`.
 void show_usage(const char* program_path);
 // Formats into a 512-byte buffer and shows the text in the system's message box; returns the
