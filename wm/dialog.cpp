@@ -142,7 +142,9 @@ int layout(const char* text, int32_t limit, text_line* lines, int32_t* widest) {
 }
 
 // Opens a dialog of at least `minimum` + 16 pixels for the text, with the border, the text and
-// the buttons drawn, its left edge moved in where it would leave the screen. False when the
+// the buttons drawn. Lines are broken at seven tenths of the screen's width, so that a long text
+// makes a box of a message's proportions rather than a band across the screen; a dialog that
+// would leave the screen on the right is centred on it instead. False when the
 // window system is not running or the window cannot be made; a button that cannot be made
 // leaves a dialog that the keyboard still answers.
 bool open_dialog(dialog* d, const char* text, int32_t x, int32_t y, int32_t colour, int32_t minimum,
@@ -152,10 +154,10 @@ bool open_dialog(dialog* d, const char* text, int32_t x, int32_t y, int32_t colo
     int32_t screen = wm_width(0);
     text_line lines[MAX_LINES];
     int32_t tw = 0;
-    int line_count = layout(text, screen > 32 ? screen - 32 : 0, lines, &tw);
+    int line_count = layout(text, screen * 7 / 10, lines, &tw);
     d->width = (tw + 16 > minimum ? tw + 16 : minimum) + 16;
     d->height = (line_count + 2) * h + 16;
-    if (screen > 0 && x + d->width > screen) x = screen - d->width > 0 ? screen - d->width : 0;
+    if (screen > 0 && x + d->width > screen) x = screen - d->width > 0 ? (screen - d->width) / 2 : 0;
     d->window = wm_create(x, y, d->width, d->height, WM_COLOUR_BACKGROUND, WF_ON_TOP | WF_MODAL);
     if (d->window < 0) return false;
     wm_frame(d->window);

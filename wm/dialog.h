@@ -4,8 +4,8 @@
 // before returning. The installer's messages, its cancel question and its failures of the copy use them. In each,
 // Tab, Shift+Tab, Left and Right move the focus among the buttons (outlined once it moved),
 // and Enter or Space presses the focused one; the first button has the focus at the start.
-// A "\n" in the text starts a new line, and a line wider than the screen is broken at a space;
-// a dialog that would leave the screen on the right is moved left.
+// A "\n" in the text starts a new line, and a line wider than seven tenths of the screen is
+// broken at a space; a dialog that would leave the screen on the right is centred on it.
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@ namespace {
 
 // The dialog's window as the last look at the input saw it.
 struct Seen {
-    int32_t width = 0, height = 0;
+    int32_t left = 0, width = 0, height = 0;
     std::vector<uint8_t> pixels;
 };
 Seen g_seen;
@@ -26,6 +26,7 @@ Seen g_seen;
 void note_dialog() {
     const Window* top = wm_window_at_depth(wm_window_count() - 1);
     int id = top->id;
+    g_seen.left = top->rect.left;
     g_seen.width = wm_width(id);
     g_seen.height = wm_height(id);
     const uint8_t* buffer = wm_buffer(id);
@@ -129,13 +130,16 @@ TEST_F(Dialogs, TextIsShownOnItsLinesAndBrokenToFitTheScreen) {
     EXPECT_EQ(g_seen.height, 4 * TEST_FONT_HEIGHT + 16);
     EXPECT_EQ(g_seen.width, 10 * TEST_FONT_ADVANCE + 32);
 
-    // 120 words of 4 letters: 600 characters, far wider than the screen in one line.
+    // 120 words of 4 letters: 600 characters, far wider than the screen in one line. The lines
+    // are broken at seven tenths of the screen, and the box, too wide for its place, is centred.
     std::string words;
     for (int i = 0; i < 120; i++) words += i ? " word" : "word";
     play("key Escape");
-    EXPECT_EQ(dialog_message(words.c_str(), 150, 100, 15), 0);
+    EXPECT_EQ(dialog_message(words.c_str(), 300, 100, 15), 0);
     input_play_stop();
-    EXPECT_LE(g_seen.width, 640);
+    EXPECT_LE(g_seen.width, 640 * 7 / 10 + 32);
+    EXPECT_GT(g_seen.width, 640 * 7 / 10 + 32 - 5 * TEST_FONT_ADVANCE);
+    EXPECT_EQ(g_seen.left, (640 - g_seen.width) / 2);
     EXPECT_GT(g_seen.height, 3 * TEST_FONT_HEIGHT + 16);
 
     // One word wider than the screen cannot be broken: the dialog refuses as before.
