@@ -2,6 +2,7 @@
 // archive writer; every reading command goes through the file database itself, so that what
 // instdb accepts is what the installer can read.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,7 @@ const char USAGE[] =
     "       instdb check DIR\n"
     "       instdb settings-doc [FILE]\n"
     "       instdb build SOURCE MEDIUM [--setup PATH] [--uninstaller PATH]\n"
-    "                    [--windows-setup PATH [--windows-uninstaller PATH]] [--link]\n";
+    "                    [--windows-setup PATH [--windows-uninstaller PATH]] [--link] [--preview]\n";
 
 int fail(const std::string& message) {
     fprintf(stderr, "instdb: %s\n", message.c_str());
@@ -400,10 +401,45 @@ fs::path own_folder(const char* argv0) {
     return self.parent_path();
 }
 
+// One argument of a command line for the system's shell, quoted so that it stays one.
+std::string shell_quoted(const std::string& text) {
+#ifdef _WIN32
+    return "\"" + text + "\"";
+#else
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+// The folder the pictures of a medium's screens go into: "<MEDIUM>-preview" beside it.
+fs::path preview_folder(const std::string& medium) {
+    fs::path folder = fs::absolute(medium).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    return folder.string() + "-preview";
+}
+
+// Runs the installer of the medium just built with /preview, which draws every screen into
+// the preview folder (made afresh, so that no picture of an earlier build stays) without
+// installing anything. 0, or 1 after a message.
+int preview_medium(const product_build_options& options) {
+    fs::path folder = preview_folder(options.medium);
+    std::error_code code;
+    fs::remove_all(folder, code);
+    if (code) return fail("cannot clear '" + folder.string() + "': " + code.message());
+    fs::path setup = fs::absolute(options.medium) / ("setup" + fs::path(options.setup).extension().string());
+    std::string command = shell_quoted(setup.string()) + " " + shell_quoted("/preview=" + folder.string());
+    fflush(stdout);
+    if (std::system(command.c_str()) != 0)
+        return fail("the preview of '" + options.medium + "' failed (see the installer's message above)");
+    return 0;
+}
+
 // instdb build SOURCE MEDIUM: its own options, the installer programs by default from the
 // build that made instdb.
 int run_build(int argc, char** argv) {
     product_build_options options;
+    bool preview = false;
     std::vector<std::string> positional;
     static const struct {
         const char* name;
@@ -427,6 +463,8 @@ int run_build(int argc, char** argv) {
         if (taken) continue;
         if (word == "--link") {
             options.link_files = true;
+        } else if (word == "--preview") {
+            preview = true;
         } else if (word.rfind("--", 0) == 0) {
             fprintf(stderr, "instdb: unknown option %s\n%s", word.c_str(), USAGE);
             return 2;
@@ -455,7 +493,7 @@ int run_build(int argc, char** argv) {
     if (!built) return 1;
     printf("built %s: %zu members in install.dat, %zu product files\n", options.medium.c_str(), result.members,
            result.product_files);
-    return 0;
+    return preview ? preview_medium(options) : 0;
 }
 
 } // namespace

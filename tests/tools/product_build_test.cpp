@@ -285,4 +285,21 @@ TEST(ProductBuild, FailedBuildLeavesTheOldMediumUntouched) {
     EXPECT_EQ(p.member("typical.lst"), "s=4\r\nf=files\\game.exe game.exe\r\n");
 }
 
+TEST(ProductBuild, PreviewPicturesGoBesideTheMediumAndReplaceTheOldOnes) {
+    Product p;
+    fs::create_directories(p.medium + "-preview");
+    p.dir.write("medium-preview/panel-9-gone.png", "from a build with more types");
+    // Given with a slash at its end, the medium still gets "<MEDIUM>-preview" beside it.
+    ProgramResult built = run_program("SETUP_ROOT='" + p.root + "' " + BIN + "/instdb build --preview '" + p.source +
+                                      "' '" + p.medium + "/'");
+    ASSERT_EQ(built.status, 0) << built.output;
+    for (const char* name : {"panel-1-typical.png", "panel-2-huge.png", "installing-050.png", "complete.png",
+                             "message-ErrReadFile.png", "index.txt"})
+        EXPECT_TRUE(fs::is_regular_file(p.medium + "-preview/" + name)) << name << "\n" << built.output;
+    EXPECT_FALSE(fs::exists(p.medium + "-preview/panel-9-gone.png"));
+    // The pictures are listed after the build's own line.
+    EXPECT_LT(built.output.find("built "), built.output.find("panel-2-huge.png")) << built.output;
+    EXPECT_FALSE(fs::exists(p.root)) << "the system root was made";
+}
+
 } // namespace
