@@ -159,14 +159,18 @@ const message_picture PANEL_MESSAGES[] = {
     {"ErrInitTwice", [](const samples&) { setup_message_key("ErrInitTwice", ""); }},
 };
 
-// The boxes of the installing screen: the cancel question and the failures of the copy, the
-// registry, the uninstaller and a roll-back.
-const message_picture INSTALLING_MESSAGES[] = {
-    {"InstallCancelStr", [](const samples&) { install_cancel_requested(); }},
+// The box of the installing screen whose progress bar cannot be shown, before the bar.
+const message_picture NO_PROGRESS_MESSAGES[] = {
     {"ErrProgress",
      [](const samples&) {
          install_ui_current()->show_message(100, 100, SETUP_DIALOG_STYLE, get_message_text("ErrProgress"));
      }},
+};
+
+// The boxes of the installing screen during the copy: the cancel question and the failures of
+// the copy, the registry, the uninstaller and a roll-back.
+const message_picture INSTALLING_MESSAGES[] = {
+    {"InstallCancelStr", [](const samples&) { install_cancel_requested(); }},
     {"ErrFileList", [](const samples&) { setup_message_key("ErrFileList", ""); }},
     {"ErrOpenWriteFile", [](const samples& s) { setup_message_key("ErrOpenWriteFile", "s", s.installed_file); }},
     {"ErrReadFile", [](const samples& s) { setup_retry_key("ErrReadFile", "s", s.list_line); }},
@@ -264,6 +268,7 @@ void pictures_of_installing(const install_session* session) {
     const char* full = nullptr;
     settings_get_string(settings, "Installing", "ProgressEmpty", &empty);
     settings_get_string(settings, "Installing", "ProgressFull", &full);
+    pictures_of_boxes(NO_PROGRESS_MESSAGES);
     progress_start(empty, full);
     progress_picture(0, "installing-000.png", "Installing screen, nothing copied yet");
     progress_picture(0.5, "installing-050.png", "Installing screen, half copied");
