@@ -429,6 +429,10 @@ int preview_medium(const product_build_options& options) {
     if (code) return fail("cannot clear '" + folder.string() + "': " + code.message());
     fs::path setup = fs::absolute(options.medium) / ("setup" + fs::path(options.setup).extension().string());
     std::string command = shell_quoted(setup.string()) + " " + shell_quoted("/preview=" + folder.string());
+#ifdef _WIN32
+    // cmd /c takes the first and the last quote of the line away: one more pair keeps both names.
+    command = "\"" + command + "\"";
+#endif
     fflush(stdout);
     if (std::system(command.c_str()) != 0)
         return fail("the preview of '" + options.medium + "' failed (see the installer's message above)");

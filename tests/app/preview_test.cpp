@@ -124,6 +124,9 @@ TEST_F(Preview, BrokenMediumFailsAsTheInstallerWouldAndWritesNothing) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("cannot be made"), std::string::npos) << run.output;
     fs::remove(dir.file("pictures"));
+    run = run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' ./setup /preview=");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("/preview needs a folder"), std::string::npos) << run.output;
 
     // The install database is gone.
     fs::rename(medium + "/install.dat", dir.file("install.dat"));
