@@ -33,7 +33,9 @@ namespace {
 
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
-constexpr int MAX_PICTURES = 64;
+// Room for the panels of the most install types there can be, the four other screens and
+// every message box.
+constexpr int MAX_PICTURES = INSTALL_TYPE_SLOTS + 4 + 24;
 constexpr size_t NAME_SIZE = 64;
 constexpr size_t DESCRIPTION_SIZE = 1100;
 

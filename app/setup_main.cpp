@@ -58,7 +58,13 @@ void copy_name(char* out, const char* text) { snprintf(out, SETUP_PATH_SIZE, "%s
 bool g_screen_up = false;
 bool g_aa_fonts = false;
 
-const char PREVIEW_OPTION[] = "preview=";
+// The folder of a "/preview=FOLDER" option, or null for another argument.
+const char* preview_value(const char* option) {
+    static const char PREVIEW_OPTION[] = "preview=";
+    if (!option || (option[0] != '-' && option[0] != '/')) return nullptr;
+    return strncmp(option + 1, PREVIEW_OPTION, sizeof PREVIEW_OPTION - 1) == 0 ? option + sizeof PREVIEW_OPTION
+                                                                               : nullptr;
+}
 
 // The folder of "/preview=FOLDER", made full from the current folder (the one setup was
 // started in: the program's own folder becomes current later). 0, or -1 after the message.
@@ -78,8 +84,8 @@ int parse_options(int count, char** vector, unattended_options* unattended) {
         const char* option = vector[i];
         if (!option || (option[0] != '-' && option[0] != '/')) continue;
         if (unattended_option(option, unattended)) continue;
-        if (strncmp(option + 1, PREVIEW_OPTION, sizeof PREVIEW_OPTION - 1) == 0) {
-            if (take_preview_folder(option + sizeof PREVIEW_OPTION) != 0) return -1;
+        if (const char* folder = preview_value(option)) {
+            if (take_preview_folder(folder) != 0) return -1;
             continue;
         }
         char letter = option[1];
@@ -124,12 +130,8 @@ const setup_stage_fn setup_stages[SETUP_STAGE_COUNT] = {install_panel_screen, in
                                                         completion_screen};
 
 bool setup_preview_requested(int argument_count, char** argument_vector) {
-    for (int i = 1; i < argument_count; i++) {
-        const char* option = argument_vector[i];
-        if (option && (option[0] == '-' || option[0] == '/') &&
-            strncmp(option + 1, PREVIEW_OPTION, sizeof PREVIEW_OPTION - 1) == 0)
-            return true;
-    }
+    for (int i = 1; i < argument_count; i++)
+        if (preview_value(argument_vector[i])) return true;
     return false;
 }
 
