@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_keys.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,22 +64,30 @@ struct Preview : ::testing::Test {
     }
 };
 
+// The messages of "Strings" that are no box on a screen: labels and lines of the screens, the
+// system's message boxes and standard error before the screens start, and the follow-up
+// programs' failure printed after they are gone. Every other message gets a picture.
+const std::set<std::string> NOT_BOXES = {
+    "ProgramName", "Loading2", "ErrNoShortcuts", "NoAdminRights", "ErrInitVideo", "ErrInitMem",
+    "ErrInitFont", "ErrInitInit", "ErrInitBig", "ErrInitUnknown", "ButtonNext", "ButtonExit",
+    "InstSizeStr", "SelectDriveStr", "SelectDirStr", "DriveListEntry", "ErrNoSpace", "ButtonOK",
+    "ErrSpawn"};
+
 TEST_F(Preview, DemoMediumGivesEveryScreenAsA640By480PictureAndLeavesTheMachineAlone) {
     // The display asked for is not opened: the pictures are drawn headless.
     ProgramResult run = preview("/video=sdl");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(fs::exists(root)) << "the system root was made";
 
-    const std::set<std::string> expected = {
-        "panel-1-typical.png", "panel-2-minimal.png", "panel-3-full.png", "installing-000.png",
-        "installing-050.png", "installing-100.png", "complete.png", "index.txt",
-        // The message boxes of the panel and of the installing screen.
-        "message-ErrNoDrivesFree.png", "message-ErrNoDrive.png", "message-ErrFreeSpace.png",
-        "message-ErrCreateDir.png", "message-ErrMovingUninst.png", "message-ErrInitTwice.png",
-        "message-InstallCancelStr.png", "message-ErrProgress.png", "message-ErrFileList.png",
-        "message-ErrOpenWriteFile.png", "message-ErrReadFile.png", "message-ErrWriteFile.png",
-        "message-ErrRoomNeeded.png", "message-ErrUninstOpen.png", "message-ErrUninstWrite.png",
-        "message-ErrCreateRegKey.png", "message-ErrFindUninstLog.png", "message-ErrDeinstall.png"};
+    std::set<std::string> expected = {"panel-1-typical.png", "panel-2-minimal.png", "panel-3-full.png",
+                                      "installing-000.png",  "installing-050.png",  "installing-100.png",
+                                      "complete.png",        "index.txt"};
+    for (int i = 0; i < SETTINGS_KEY_COUNT; i++) {
+        const setting_key& row = settings_keys[i];
+        if (std::string(row.section) == "Strings" && !NOT_BOXES.count(row.key))
+            expected.insert("message-" + std::string(row.key) + ".png");
+    }
+    EXPECT_EQ(expected.size(), 8u + 18u);
     EXPECT_EQ(files_in(out), expected);
 
     // Every picture is named on standard output and in the index, with what it shows.
