@@ -71,7 +71,7 @@ bool product_split_names(const std::string& text, std::string* source, std::stri
 //   r=FOLDER [DEST]          every file below FOLDER, into the same place below DEST (by
 //                            default FOLDER), with a "d=" line for every folder
 //   ; comment, empty line    dropped
-// Other lines are kept as they are (the installer ignores them). Folders that expanded lines
+// Other lines are kept as they are (the installer ignores them). Folders that "f=" and "r="
 // copy into get a "d=" line unless the list made them already. Files and folders are taken in
 // name order (any letter case first, then bytes), files before subfolders. False with every
 // error found (a missing source, a folder named by "f=", a name outside the product folder or

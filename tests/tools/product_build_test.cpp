@@ -167,6 +167,16 @@ TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {
     ASSERT_EQ(again.warnings.size(), 1u);
     EXPECT_EQ(product_error_text(again.warnings[0], "warning"),
               "l.lst:1: warning: s=12 replaced by the files' real size, 4 bytes");
+
+    // A file copied into a folder the list never made gets that folder made first (the
+    // installer creates no file in a missing folder); "." is the product's own folder.
+    list_expansion placed;
+    ASSERT_TRUE(product_expand_list(p.source, "l.lst", "f=files\\game.exe bin\\x64\\game.exe\nf=docs\\*.txt .\n",
+                                    &placed, &errors));
+    texts.clear();
+    for (const list_line& line : placed.lines) texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"s=8", "d=bin", "d=bin\\x64", "f=files\\game.exe bin\\x64\\game.exe",
+                                               "f=\"docs\\read me.txt\" \"read me.txt\""}));
 }
 
 TEST(ProductBuild, ListMistakesAreAllReportedWithTheirLines) {
