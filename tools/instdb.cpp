@@ -446,7 +446,9 @@ int run_build(int argc, char** argv) {
     if (!options.windows_setup.empty() && options.windows_uninstaller.empty())
         options.windows_uninstaller = (fs::path(options.windows_setup).parent_path() / "qvuninst.exe").string();
     // Every mistake the installer would meet is reported before the medium exists.
-    options.check = [](const std::string& medium) { return product_check(medium, stderr); };
+    options.check = [](const std::string& medium, const check_origins& origins) {
+        return product_check(medium, stderr, &origins);
+    };
     product_build_result result;
     bool built = product_build(options, &result);
     for (const product_error& warning : result.warnings)

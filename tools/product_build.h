@@ -17,8 +17,9 @@ struct product_build_options {
     std::string windows_uninstaller; // with a Windows installer: the database's "qvuninst.exe"
     bool link_files = false;         // product files hard-linked into the medium when possible
     // Judges the medium once it is written, before it takes the old one's place: the number of
-    // errors found (it reports them itself); any error leaves the old medium as it was.
-    int (*check)(const std::string& medium) = nullptr;
+    // errors found (it reports them itself, naming the product folder's files by `origins`); any
+    // error leaves the old medium as it was.
+    int (*check)(const std::string& medium, const check_origins& origins) = nullptr;
 };
 
 struct product_build_result {

@@ -295,4 +295,21 @@ TEST(ProductBuild, FailedBuildLeavesTheOldMediumUntouched) {
     EXPECT_EQ(p.member("typical.lst"), "s=4\r\nf=files\\game.exe game.exe\r\n");
 }
 
+// The check a build runs on the medium it wrote names the maker's files and lines: the settings
+// file and a font of the product folder, and the list line a folder was expanded from.
+TEST(ProductBuild, CheckFindingsNameTheProductFolderFilesAndTheirLines) {
+    Product p;
+    p.dir.write("source/setup.ini", settings("Courier", "Colour=red\r\n"));
+    p.dir.write("source/typical.lst", read(p.source + "/typical.lst") + "f=files\\game.exe data\\levels\\ONE.lvl\r\n");
+    p.dir.write("source/font2.fon", "damaged");
+    ProgramResult failed = p.build();
+    EXPECT_EQ(failed.status, 1);
+    for (const std::string& finding :
+         {p.source + "/setup.ini:19: error: unknown key `Colour` in [Shortcuts]",
+          p.source + "/font2.fon:1: error: font2.fon is cut short",
+          p.source + "/typical.lst:5: error: two files go to `data\\levels\\ONE.lvl`: this one and the one of line 3"})
+        EXPECT_NE(failed.output.find(finding), std::string::npos) << finding << "\n" << failed.output;
+    EXPECT_EQ(failed.output.find(".building"), std::string::npos) << failed.output;
+}
+
 } // namespace
