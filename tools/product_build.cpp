@@ -417,8 +417,11 @@ bool product_build(const product_build_options& options, product_build_result* r
         return fail({"", 0, 0, "cannot make '" + staging.string() + "': " + code.message()});
     product_error error;
     if (!write_medium(plan, options, staging, &error)) return fail(error);
-    if (options.check && options.check(staging.string(), plan.origins) != 0)
-        return fail({"", 0, 0, "the check found errors in the medium; nothing was written"});
+    if (options.check && options.check(staging.string(), plan.origins) != 0) {
+        result->check_failed = true;
+        fs::remove_all(staging, code);
+        return false;
+    }
 
     // The old medium is set aside only now, and put back if the new one cannot take its place.
     fs::remove_all(old, code);

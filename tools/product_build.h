@@ -24,6 +24,7 @@ struct product_build_options {
 
 struct product_build_result {
     std::vector<product_error> errors;
+    bool check_failed = false; // the check found errors in the written medium (it reported them)
     std::vector<product_error> warnings;
     // Every list after expansion, for checks that read the installer's plain lines.
     std::vector<std::pair<std::string, std::vector<list_line>>> lists;
@@ -36,5 +37,6 @@ struct product_build_result {
 constexpr char PRODUCT_SETTINGS[] = "setup.ini";
 constexpr char PRODUCT_BUILD_SETTINGS[] = "build.ini";
 
-// Builds the medium. False with the errors in `result` (the medium untouched then).
+// Builds the medium. False with the errors in `result`, or after the check's findings (the
+// medium untouched then).
 bool product_build(const product_build_options& options, product_build_result* result);

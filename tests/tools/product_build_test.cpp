@@ -296,7 +296,8 @@ TEST(ProductBuild, FailedBuildLeavesTheOldMediumUntouched) {
 }
 
 // The check a build runs on the medium it wrote names the maker's files and lines: the settings
-// file and a font of the product folder, and the list line a folder was expanded from.
+// file and a font of the product folder, and the list line a folder was expanded from; instdb
+// check of the product folder reports the same.
 TEST(ProductBuild, CheckFindingsNameTheProductFolderFilesAndTheirLines) {
     Product p;
     p.dir.write("source/setup.ini", settings("Courier", "Colour=red\r\n"));
@@ -310,6 +311,20 @@ TEST(ProductBuild, CheckFindingsNameTheProductFolderFilesAndTheirLines) {
           p.source + "/typical.lst:5: error: two files go to `data\\levels\\ONE.lvl`: this one and the one of line 3"})
         EXPECT_NE(failed.output.find(finding), std::string::npos) << finding << "\n" << failed.output;
     EXPECT_EQ(failed.output.find(".building"), std::string::npos) << failed.output;
+
+    // instdb check of the product folder finds the same, and leaves nothing behind.
+    ProgramResult checked = run_program(BIN + "/instdb check '" + p.source + "'");
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.output, failed.output.substr(0, failed.output.rfind("instdb: error:")));
+    p.dir.write("source/setup.ini", settings("Courier"));
+    p.dir.write("source/typical.lst", "f=files\\game.exe game.exe\r\nr=files\\levels data\\levels\r\n");
+    fs::remove(p.source + "/font2.fon");
+    checked = run_program(BIN + "/instdb check '" + p.source + "'");
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_EQ(checked.output.find("error:"), std::string::npos) << checked.output;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(p.dir.path)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"source"});
 }
 
 } // namespace
