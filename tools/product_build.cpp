@@ -356,8 +356,16 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
         *error = {"", 0, 0, "cannot write " + (folder / "install.dat").string()};
         return false;
     }
+    // File by file: the Windows runtime refuses to copy a folder into one that exists.
     if (!plan.extras.empty()) {
-        fs::copy(plan.extras, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, code);
+        for (fs::recursive_directory_iterator walk(plan.extras, code), end; !code && walk != end;
+             walk.increment(code)) {
+            fs::path target = folder / walk->path().lexically_relative(plan.extras);
+            if (walk->is_directory(code))
+                fs::create_directories(target, code);
+            else
+                fs::copy_file(walk->path(), target, fs::copy_options::overwrite_existing, code);
+        }
         if (code) {
             *error = {"", 0, 0, "cannot copy '" + plan.extras.string() + "': " + code.message()};
             return false;
