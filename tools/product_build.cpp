@@ -284,7 +284,6 @@ bool plan_medium(const product_build_options& options, medium_plan* plan, produc
         result->warnings.insert(result->warnings.end(), expansion.warnings.begin(), expansion.warnings.end());
         add_member(plan, name, bytes_of(product_list_text(expansion.lines)), path.string());
         plan->origins.lists[key] = expansion.lines;
-        result->lists.push_back({path.string(), expansion.lines});
         for (const list_source& source : expansion.sources)
             if (sources_taken.insert(lower(source.medium_name)).second) plan->product_files.push_back(source);
     }

@@ -24,10 +24,8 @@ struct product_build_options {
 
 struct product_build_result {
     std::vector<product_error> errors;
-    bool check_failed = false; // the check found errors in the written medium (it reported them)
     std::vector<product_error> warnings;
-    // Every list after expansion, for checks that read the installer's plain lines.
-    std::vector<std::pair<std::string, std::vector<list_line>>> lists;
+    bool check_failed = false; // the check found errors in the written medium (it reported them)
     size_t members = 0;
     size_t product_files = 0;
 };

@@ -149,8 +149,8 @@ std::string quoted(const std::string& name) {
     return name.find_first_of(" \t") == std::string::npos ? name : "\"" + name + "\"";
 }
 
-// The folder a folder or pattern line copies into, without trailing backslashes; "." and "\\"
-// name the destination folder itself.
+// The folder a folder or pattern line copies into, without trailing backslashes; "." and a
+// lone backslash name the destination folder itself.
 std::string target_folder(std::string folder) {
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     return folder == "." ? "" : folder;
