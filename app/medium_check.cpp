@@ -3,14 +3,20 @@
 // the install type names, and words the first problem for the product maker and the user.
 #include "app/medium_check.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "app/file_list.h"
+#include "app/install_log.h"
+#include "app/install_types.h"
+#include "app/macros.h"
 #include "app/settings.h"
 #include "app/setup_main.h"
 #include "app/tracked_alloc.h"
 #include "db/color.h"
 #include "db/debug.h"
+#include "db/file_db.h"
 #include "db/font.h"
 #include "ui/datafile.h"
 #include "ui/fontmgr.h"
@@ -28,8 +34,14 @@ struct report {
     bool found;
 };
 
-void problem(report* out, const char* format, const char* name, const char* fault) {
-    snprintf(out->text, out->size, format, name, fault);
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void problem(report* out, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(out->text, out->size, format, arguments);
+    va_end(arguments);
     out->found = true;
 }
 
@@ -46,17 +58,18 @@ const char* named(const sorted_dict* settings, const char* section, const char* 
 void check_install_types(const sorted_dict* settings, report* out) {
     const char* value = nullptr;
     // No types at all is the install types' own message (app/install_types.h).
-    if (!settings_get_string(settings, "Install", "InstallTypes", &value) || !value || !*value) return;
+    if (!settings_get_string(settings, "Install", "InstallTypes", &value) || !value || !*value)
+        return;
     int32_t pieces = 1;
-    for (const char* p = value; *p; p++) pieces += *p == ',';
+    for (const char* p = value; *p; p++)
+        pieces += *p == ',';
     int32_t piece = 1;
     bool named = false;
     for (const char* p = value;; p++) {
         if (*p == ',' || !*p) {
             if (!named) {
-                snprintf(out->text, out->size, "Install type %d of %d in \"InstallTypes\" has no name.",
-                         int(piece), int(pieces));
-                out->found = true;
+                problem(out, "Install type %d of %d in \"InstallTypes\" has no name.", int(piece),
+                        int(pieces));
                 return;
             }
             if (!*p) return;
@@ -66,6 +79,42 @@ void check_install_types(const sorted_dict* settings, report* out) {
             named = true;
         }
     }
+}
+
+bool in_database(const char* name) {
+    fdb_stream* stream = fdb_fopen(name, "rb");
+    if (!stream) return false;
+    fdb_fclose(stream);
+    return true;
+}
+
+// Every install type needs its own section naming a file list that the database holds: the
+// copy would otherwise stop with nothing installed after the user chose the type. Too many
+// types and names too long are the install types' own messages (app/install_types.h).
+void check_type_lists(const sorted_dict* settings, report* out) {
+    int32_t count = 0;
+    char** names = settings_get_list(settings, "Install", "InstallTypes", &count);
+    for (int32_t i = 0; names && i < count && count < INSTALL_TYPE_SLOTS && !out->found; i++) {
+        const char* name = names[i];
+        const char* list = nullptr;
+        char expanded[FILE_LIST_LINE_SIZE];
+        if (strlen(name) >= INSTALL_TYPE_NAME_SIZE) continue;
+        if (dict_find(settings, name) < 0)
+            problem(out, "Install type \"%s\" has no section [%s].", name, name);
+        else if (!(list = named(settings, name, "List")))
+            problem(out, "Install type \"%s\" names no file list (\"List\" in [%s]).", name, name);
+        else if (expand_os_macro(expanded, list, sizeof expanded) && !in_database(expanded))
+            problem(out, "The file list %s of install type \"%s\" is not in the install database.",
+                    expanded, name);
+    }
+    settings_free_list(names, count);
+}
+
+// The installation ends by copying the uninstaller out of the database (which the uninstall
+// entry starts); without it the installation would end with an error after the copy.
+void check_uninstaller(report* out) {
+    if (!in_database(UNINSTALLER_NAME))
+        problem(out, "%s, the uninstaller, is not in the install database.", UNINSTALLER_NAME);
 }
 
 void check_colour_table(report* out) {
@@ -112,9 +161,8 @@ void check_backgrounds(const sorted_dict* settings, report* out) {
         int32_t width, height;
         if (!picture_size(settings, section, "Background", &name, &width, &height, out)) return;
         if (name && (width != MEDIUM_SCREEN_WIDTH || height != MEDIUM_SCREEN_HEIGHT)) {
-            snprintf(out->text, out->size, "%s is %d x %d; the screen is %d x %d.", name, int(width),
-                     int(height), MEDIUM_SCREEN_WIDTH, MEDIUM_SCREEN_HEIGHT);
-            out->found = true;
+            problem(out, "%s is %d x %d; the screen is %d x %d.", name, int(width), int(height),
+                    MEDIUM_SCREEN_WIDTH, MEDIUM_SCREEN_HEIGHT);
             return;
         }
     }
@@ -127,19 +175,20 @@ void check_progress_bar(const sorted_dict* settings, report* out) {
     int32_t widths[2], heights[2];
     const char* const KEYS[2] = {"ProgressEmpty", "ProgressFull"};
     for (int i = 0; i < 2; i++) {
-        if (!picture_size(settings, "Installing", KEYS[i], &names[i], &widths[i], &heights[i], out)) return;
+        if (!picture_size(settings, "Installing", KEYS[i], &names[i], &widths[i], &heights[i], out))
+            return;
         if (names[i] && (widths[i] > MEDIUM_SCREEN_WIDTH || heights[i] > MEDIUM_SCREEN_HEIGHT)) {
-            snprintf(out->text, out->size, "%s is %d x %d, larger than the %d x %d screen.", names[i],
-                     int(widths[i]), int(heights[i]), MEDIUM_SCREEN_WIDTH, MEDIUM_SCREEN_HEIGHT);
-            out->found = true;
+            problem(out, "%s is %d x %d, larger than the %d x %d screen.", names[i], int(widths[i]),
+                    int(heights[i]), MEDIUM_SCREEN_WIDTH, MEDIUM_SCREEN_HEIGHT);
             return;
         }
     }
     if (names[0] && names[1] && (widths[0] != widths[1] || heights[0] != heights[1])) {
-        snprintf(out->text, out->size, "The progress bar pictures differ in size: %s is %d x %d, "
-                 "%s is %d x %d.", names[0], int(widths[0]), int(heights[0]), names[1],
-                 int(widths[1]), int(heights[1]));
-        out->found = true;
+        problem(out,
+                "The progress bar pictures differ in size: %s is %d x %d, "
+                "%s is %d x %d.",
+                names[0], int(widths[0]), int(heights[0]), names[1], int(widths[1]),
+                int(heights[1]));
     }
 }
 
@@ -156,7 +205,8 @@ void check_cursor(const sorted_dict* settings, report* out) {
         if (strcmp(fault, "cannot be found") != 0) problem(out, "%s %s.", name, fault);
         return;
     }
-    if (!cursor_picture_usable(pixels, width, height, fault, sizeof fault)) problem(out, "%s %s.", name, fault);
+    if (!cursor_picture_usable(pixels, width, height, fault, sizeof fault))
+        problem(out, "%s %s.", name, fault);
     tracked_free(pixels, SOURCE, __LINE__);
 }
 
@@ -166,6 +216,8 @@ int medium_check(const sorted_dict* settings, bool screen, char* message, size_t
     report out = {message, message_size, false};
     if (message_size) message[0] = 0;
     check_install_types(settings, &out);
+    if (!out.found) check_type_lists(settings, &out);
+    if (!out.found) check_uninstaller(&out);
     if (screen) {
         // The pictures' loader keeps the last palette it read; the check must not change it.
         uint8_t saved_palette[COLOR_PALETTE_BYTES];

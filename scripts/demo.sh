@@ -1,24 +1,27 @@
 #!/bin/sh
-# Builds everything and installs the demo product into a fresh system root under the build
-# folder: on the screen when there is a display, otherwise by playing the demo's input script
+# Builds the demo and installs it into a fresh system root under its build folder: on the
+# screen when there is a display, otherwise by playing the demo's input script
 # (demo/install.script) on the headless display, which leaves a picture of each screen in
-# build/demo/screens/. Then shows what the installation made and how to remove it again.
+# build-demo/demo/screens/. Then shows what the installation made and how to remove it again.
+# It installs and builds only what the demo needs, in a build folder of its own (build-demo/,
+# without tests and benchmarks); scripts/test.sh builds everything in build/.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+scripts/install-deps.sh --demo
+build=build-demo
+cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSETUP_TESTS=OFF -DSETUP_BENCH=OFF >/dev/null
+cmake --build $build --target demo_medium
 
-root=$(pwd)/build/demo/root
+root=$(pwd)/$build/demo/root
 rm -rf "$root"
 export SETUP_ROOT="$root"
 status=0
 on_screen=no
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo
-    echo "== build/demo/medium/setup   (on the screen; system root: $root)"
+    echo "== $build/demo/medium/setup   (on the screen; system root: $root)"
     errors=$(mktemp)
-    build/demo/medium/setup /video=sdl 2>"$errors" || status=$?
+    $build/demo/medium/setup /video=sdl 2>"$errors" || status=$?
     # A display named in the environment that cannot be opened: play the script instead.
     if grep -q "No display could be opened" "$errors"; then
         echo "(no display could be opened)"
@@ -30,13 +33,13 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     rm -f "$errors"
 fi
 if [ "$on_screen" = no ]; then
-    screens=$(pwd)/build/demo/screens
+    screens=$(pwd)/$build/demo/screens
     rm -rf "$screens"
     mkdir -p "$screens"
     echo
-    echo "== build/demo/medium/setup /video=headless /play=demo/install.script   (system root: $root)"
+    echo "== $build/demo/medium/setup /video=headless /play=demo/install.script   (system root: $root)"
     top=$(pwd)
-    (cd "$screens" && "$top/build/demo/medium/setup" /video=headless /play="$top/demo/install.script") || status=$?
+    (cd "$screens" && "$top/$build/demo/medium/setup" /video=headless /play="$top/demo/install.script") || status=$?
     rm -f "$screens"/*.bmp
     echo
     echo "== the screens it showed"
@@ -63,7 +66,7 @@ echo "== shortcuts, C:\\WINDOWS\\Start Menu\\Programs\\Lantern Games"
 ls "$root/drives/c/WINDOWS/Start Menu/Programs/Lantern Games"
 echo
 echo "To remove it again:"
-echo "  SETUP_ROOT=$root build/bin/qvuninst -f'C:\\GAMES\\COURIER\\uninst.log'"
+echo "  SETUP_ROOT=$root $build/bin/qvuninst -f'C:\\GAMES\\COURIER\\uninst.log'"
 echo "To list what is installed:"
-echo "  SETUP_ROOT=$root build/bin/qvuninst -l"
+echo "  SETUP_ROOT=$root $build/bin/qvuninst -l"
 exit "$status"

@@ -365,6 +365,8 @@ int run_verify(const archive& a, const std::string& path) {
     return 0;
 }
 
+int check_folder(const std::string& folder);
+
 // "check DIR": every finding on standard output, 1 when any is an error. "settings-doc": the
 // settings reference page, on standard output or into FILE.
 int run_product_command(const command_line& line) {
@@ -373,7 +375,7 @@ int run_product_command(const command_line& line) {
             fprintf(stderr, "instdb: check takes one folder\n%s", USAGE);
             return 2;
         }
-        return product_check(line.arguments[0], stdout);
+        return check_folder(line.arguments[0]);
     }
     if (line.arguments.size() > 1) {
         fprintf(stderr, "instdb: settings-doc takes at most one file\n%s", USAGE);
@@ -394,10 +396,12 @@ const char PROGRAM_SUFFIX[] = "";
 #endif
 
 // The folder of the running instdb: the installer programs of its own build are beside it.
-fs::path own_folder(const char* argv0) {
+const char* g_program = "instdb"; // argv[0]
+
+fs::path own_folder() {
     std::error_code code;
     fs::path self = fs::read_symlink("/proc/self/exe", code);
-    if (code) self = fs::absolute(argv0, code);
+    if (code) self = fs::absolute(g_program, code);
     return self.parent_path();
 }
 
@@ -439,8 +443,31 @@ int preview_medium(const product_build_options& options) {
     return 0;
 }
 
-// instdb build SOURCE MEDIUM: its own options, the installer programs by default from the
-// build that made instdb.
+// Where the findings of a build go: the check's and the build's own.
+FILE* g_findings = stderr;
+
+// Builds the medium of `options` (the installer programs by default from the build that made
+// instdb), its findings written to `findings`; false on an error.
+bool build_and_report(product_build_options* options, FILE* findings, product_build_result* result) {
+    const fs::path here = own_folder();
+    if (options->setup.empty()) options->setup = (here / ("setup" + std::string(PROGRAM_SUFFIX))).string();
+    if (options->uninstaller.empty())
+        options->uninstaller = (here / ("qvuninst" + std::string(PROGRAM_SUFFIX))).string();
+    if (!options->windows_setup.empty() && options->windows_uninstaller.empty())
+        options->windows_uninstaller = (fs::path(options->windows_setup).parent_path() / "qvuninst.exe").string();
+    // Every mistake the installer would meet is reported before the medium exists.
+    g_findings = findings;
+    options->check = [](const std::string& medium, const check_origins& origins) {
+        return product_check(medium, g_findings, &origins);
+    };
+    bool built = product_build(*options, result);
+    for (const product_error& warning : result->warnings)
+        fprintf(findings, "%s\n", product_error_text(warning, "warning").c_str());
+    for (const product_error& error : result->errors) fprintf(findings, "%s\n", product_error_text(error).c_str());
+    return built;
+}
+
+// instdb build SOURCE MEDIUM: its own options.
 int run_build(int argc, char** argv) {
     product_build_options options;
     bool preview = false;
@@ -482,27 +509,42 @@ int run_build(int argc, char** argv) {
     }
     options.source = positional[0];
     options.medium = positional[1];
-    const fs::path here = own_folder(argv[0]);
-    if (options.setup.empty()) options.setup = (here / ("setup" + std::string(PROGRAM_SUFFIX))).string();
-    if (options.uninstaller.empty()) options.uninstaller = (here / ("qvuninst" + std::string(PROGRAM_SUFFIX))).string();
-    if (!options.windows_setup.empty() && options.windows_uninstaller.empty())
-        options.windows_uninstaller = (fs::path(options.windows_setup).parent_path() / "qvuninst.exe").string();
-    // Every mistake the installer would meet is reported before the medium exists.
-    options.check = [](const std::string& medium) { return product_check(medium, stderr); };
     product_build_result result;
-    bool built = product_build(options, &result);
-    for (const product_error& warning : result.warnings)
-        fprintf(stderr, "%s\n", product_error_text(warning, "warning").c_str());
-    for (const product_error& error : result.errors) fprintf(stderr, "%s\n", product_error_text(error).c_str());
-    if (!built) return 1;
+    if (!build_and_report(&options, stderr, &result)) {
+        if (result.check_failed) fprintf(stderr, "instdb: error: the check found errors in the medium; nothing was written\n");
+        return 1;
+    }
     printf("built %s: %zu members in install.dat, %zu product files\n", options.medium.c_str(), result.members,
            result.product_files);
     return preview ? preview_medium(options) : 0;
 }
 
+// "check DIR" of a product folder: a folder without install.dat is one for instdb build unless
+// it holds the uninstaller (then it is an install database laid out by hand, as "pack" takes
+// it). It is checked as the build would make it: built beside itself, its files hard-linked,
+// checked, and removed again, so that check and build find the same.
+int check_folder(const std::string& folder) {
+    std::error_code code;
+    const fs::path path(folder);
+    if (!fs::is_directory(path, code) || fs::exists(path / "install.dat", code) ||
+        fs::exists(path / "qvuninst.exe", code))
+        return product_check(folder, stdout);
+    product_build_options options;
+    options.source = folder;
+    fs::path whole = fs::absolute(path, code).lexically_normal();
+    if (whole.filename().empty()) whole = whole.parent_path();
+    options.medium = (whole.parent_path() / ("." + whole.filename().string() + ".checking")).string();
+    options.link_files = true;
+    product_build_result result;
+    bool built = build_and_report(&options, stdout, &result);
+    fs::remove_all(options.medium, code);
+    return built ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 0) g_program = argv[0];
     if (argc >= 2 && strcmp(argv[1], "build") == 0) return run_build(argc, argv);
     command_line line;
     std::string error;

@@ -169,17 +169,24 @@ struct medium_plan {
     std::vector<std::pair<fs::path, std::string>> programs; // host program, name on the medium
     std::vector<list_source> product_files;
     fs::path extras; // empty when the product folder has none
+    check_origins origins;
 };
 
-void add_member(medium_plan* plan, const std::string& name, const std::string& bytes) {
-    plan->members.push_back({name, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+// Adds a member made from `file` (at `line` of it, when the member comes from one line).
+void add_member(medium_plan* plan, const std::string& name, std::vector<uint8_t> bytes, const std::string& file,
+                int line = 0) {
+    plan->members.push_back({name, std::move(bytes)});
+    plan->origins.members[lower(name)] = {file, line};
 }
+
+std::vector<uint8_t> bytes_of(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // Reads and converts the product folder into the plan; false with the errors in `result`.
 bool plan_medium(const product_build_options& options, medium_plan* plan, product_build_result* result) {
     std::vector<product_error>& errors = result->errors;
     const fs::path root = options.source;
     const auto shown = [&](const std::string& name) { return (root / name).string(); };
+    plan->origins.database = options.source;
     std::error_code code;
     if (!fs::is_directory(root, code)) {
         errors.push_back({"", 0, 0, "'" + options.source + "' is not a folder"});
@@ -260,11 +267,11 @@ bool plan_medium(const product_build_options& options, medium_plan* plan, produc
         }
         members_taken.insert(key);
         if (key == PRODUCT_SETTINGS) {
-            add_member(plan, name, settings);
+            add_member(plan, name, bytes_of(settings), path.string());
             continue;
         }
         if (extension != ".lst" && !lists.count(key)) {
-            add_member(plan, name, raw);
+            add_member(plan, name, bytes_of(raw), path.string());
             continue;
         }
         std::string text;
@@ -275,8 +282,8 @@ bool plan_medium(const product_build_options& options, medium_plan* plan, produc
         list_expansion expansion;
         if (!product_expand_list(options.source, path.string(), text, &expansion, &errors)) continue;
         result->warnings.insert(result->warnings.end(), expansion.warnings.begin(), expansion.warnings.end());
-        add_member(plan, name, product_list_text(expansion.lines));
-        result->lists.push_back({path.string(), expansion.lines});
+        add_member(plan, name, bytes_of(product_list_text(expansion.lines)), path.string());
+        plan->origins.lists[key] = expansion.lines;
         for (const list_source& source : expansion.sources)
             if (sources_taken.insert(lower(source.medium_name)).second) plan->product_files.push_back(source);
     }
@@ -290,8 +297,8 @@ bool plan_medium(const product_build_options& options, medium_plan* plan, produc
         if (!product_convert_pictures(pngs, palette, &table, &pictures, &why)) {
             errors.push_back({"", 0, 0, why});
         } else {
-            for (size_t i = 0; i < pictures.size(); i++) plan->members.push_back({picture_names[i], pictures[i]});
-            if (!given_table) plan->members.push_back({PALETTE_MEMBER, table});
+            for (size_t i = 0; i < pictures.size(); i++) add_member(plan, picture_names[i], pictures[i], pngs[i]);
+            if (!given_table) add_member(plan, PALETTE_MEMBER, table, options.source);
         }
     }
     for (const font_job& font : fonts) {
@@ -305,7 +312,7 @@ bool plan_medium(const product_build_options& options, medium_plan* plan, produc
         if (!product_render_font(font.font, font.size, fs::path(font.member).extension() == ".aaf", &bytes, &why))
             errors.push_back({shown(PRODUCT_BUILD_SETTINGS), font.line, 0, why});
         else
-            plan->members.push_back({font.member, bytes});
+            add_member(plan, font.member, bytes, shown(PRODUCT_BUILD_SETTINGS), font.line);
     }
 
     // The uninstaller: the Windows one when the medium carries the Windows installer, so that
@@ -314,7 +321,7 @@ bool plan_medium(const product_build_options& options, medium_plan* plan, produc
     if (!read_file(uninstaller, &raw) || raw.empty())
         errors.push_back({"", 0, 0, "cannot read the uninstaller '" + uninstaller + "'"});
     else
-        add_member(plan, UNINSTALLER_MEMBER, raw);
+        add_member(plan, UNINSTALLER_MEMBER, bytes_of(raw), uninstaller);
     if (!fs::is_regular_file(options.setup, code))
         errors.push_back({"", 0, 0, "no installer program '" + options.setup + "' (give it with --setup)"});
     else
@@ -348,8 +355,16 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
         *error = {"", 0, 0, "cannot write " + (folder / "install.dat").string()};
         return false;
     }
+    // File by file: the Windows runtime refuses to copy a folder into one that exists.
     if (!plan.extras.empty()) {
-        fs::copy(plan.extras, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, code);
+        for (fs::recursive_directory_iterator walk(plan.extras, code), end; !code && walk != end;
+             walk.increment(code)) {
+            fs::path target = folder / walk->path().lexically_relative(plan.extras);
+            if (walk->is_directory(code))
+                fs::create_directories(target, code);
+            else
+                fs::copy_file(walk->path(), target, fs::copy_options::overwrite_existing, code);
+        }
         if (code) {
             *error = {"", 0, 0, "cannot copy '" + plan.extras.string() + "': " + code.message()};
             return false;
@@ -409,8 +424,11 @@ bool product_build(const product_build_options& options, product_build_result* r
         return fail({"", 0, 0, "cannot make '" + staging.string() + "': " + code.message()});
     product_error error;
     if (!write_medium(plan, options, staging, &error)) return fail(error);
-    if (options.check && options.check(staging.string()) != 0)
-        return fail({"", 0, 0, "the check found errors in the medium; nothing was written"});
+    if (options.check && options.check(staging.string(), plan.origins) != 0) {
+        result->check_failed = true;
+        fs::remove_all(staging, code);
+        return false;
+    }
 
     // The old medium is set aside only now, and put back if the new one cannot take its place.
     fs::remove_all(old, code);

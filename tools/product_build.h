@@ -17,15 +17,15 @@ struct product_build_options {
     std::string windows_uninstaller; // with a Windows installer: the database's "qvuninst.exe"
     bool link_files = false;         // product files hard-linked into the medium when possible
     // Judges the medium once it is written, before it takes the old one's place: the number of
-    // errors found (it reports them itself); any error leaves the old medium as it was.
-    int (*check)(const std::string& medium) = nullptr;
+    // errors found (it reports them itself, naming the product folder's files by `origins`); any
+    // error leaves the old medium as it was.
+    int (*check)(const std::string& medium, const check_origins& origins) = nullptr;
 };
 
 struct product_build_result {
     std::vector<product_error> errors;
     std::vector<product_error> warnings;
-    // Every list after expansion, for checks that read the installer's plain lines.
-    std::vector<std::pair<std::string, std::vector<list_line>>> lists;
+    bool check_failed = false; // the check found errors in the written medium (it reported them)
     size_t members = 0;
     size_t product_files = 0;
 };
@@ -35,5 +35,6 @@ struct product_build_result {
 constexpr char PRODUCT_SETTINGS[] = "setup.ini";
 constexpr char PRODUCT_BUILD_SETTINGS[] = "build.ini";
 
-// Builds the medium. False with the errors in `result` (the medium untouched then).
+// Builds the medium. False with the errors in `result`, or after the check's findings (the
+// medium untouched then).
 bool product_build(const product_build_options& options, product_build_result* result);

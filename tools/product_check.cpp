@@ -231,6 +231,7 @@ std::vector<std::string> split_types(const std::string& value) {
 // ---- The product being checked ----------------------------------------------------------
 
 struct product {
+    const check_origins* origins = nullptr;
     std::string folder;   // host path
     bool medium = false;  // install.dat beside the files
     std::string database; // how findings name the database's files
@@ -637,6 +638,10 @@ void check_fonts(const product& p, checker* c) {
 // ---- File lists -------------------------------------------------------------------------
 
 std::vector<list_line> read_list(const product& p, const std::string& name) {
+    if (p.origins) {
+        auto built = p.origins->lists.find(lower(name));
+        if (built != p.origins->lists.end()) return built->second;
+    }
     std::vector<list_line> lines;
     fdb_stream* in = fdb_fopen(name.c_str(), "rt");
     if (!in) return lines;
@@ -927,10 +932,29 @@ std::string product_check_closest(const std::string& name, const std::vector<std
     return !best.empty() && best_distance > 0 && best_distance <= limit ? best : "";
 }
 
-std::vector<check_finding> product_check_findings(const std::string& folder) {
+namespace {
+
+// Names the files the database's members were made from in place of the members.
+void name_origins(const product& p, std::vector<check_finding>* findings) {
+    const std::string prefix = p.database + "(";
+    for (check_finding& finding : *findings) {
+        if (finding.file == p.database) finding.file = p.origins->database;
+        if (finding.file.rfind(prefix, 0) != 0 || finding.file.back() != ')') continue;
+        std::string member = finding.file.substr(prefix.size(), finding.file.size() - prefix.size() - 1);
+        auto origin = p.origins->members.find(lower(member));
+        if (origin == p.origins->members.end()) continue;
+        finding.file = origin->second.file;
+        if (origin->second.line) finding.line = origin->second.line;
+    }
+}
+
+} // namespace
+
+std::vector<check_finding> product_check_findings(const std::string& folder, const check_origins* origins) {
     std::vector<check_finding> findings;
     checker c{&findings};
     product p;
+    p.origins = origins;
     p.folder = folder;
     std::error_code code;
     if (!fs::is_directory(folder, code)) {
@@ -970,6 +994,7 @@ std::vector<check_finding> product_check_findings(const std::string& folder) {
     }
     fdb_close(handle);
     if (previous != FDB_NONE) fdb_select(previous);
+    if (origins && p.medium) name_origins(p, &findings);
     // Reported file by file, each in line order, as a maker works through them.
     std::stable_sort(findings.begin(), findings.end(), [](const check_finding& a, const check_finding& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
@@ -977,9 +1002,9 @@ std::vector<check_finding> product_check_findings(const std::string& folder) {
     return findings;
 }
 
-int product_check(const std::string& folder, FILE* out) {
+int product_check(const std::string& folder, FILE* out, const check_origins* origins) {
     int status = 0;
-    for (const check_finding& finding : product_check_findings(folder)) {
+    for (const check_finding& finding : product_check_findings(folder, origins)) {
         fprintf(out, "%s:%d: %s: %s\n", finding.file.c_str(), finding.line, finding.error ? "error" : "warning",
                 finding.text.c_str());
         if (finding.error) status = 1;

@@ -39,12 +39,14 @@ struct list_summary {
 void product_check_list(const std::vector<list_line>& lines, const list_context& context,
                         list_summary* summary, std::vector<check_finding>* out);
 
-// Every finding for the product folder or medium `folder` (a host path), in the order found.
-// A folder that is neither gives one error.
-std::vector<check_finding> product_check_findings(const std::string& folder);
+// Every finding for the product folder or medium `folder` (a host path), file by file in line
+// order. A folder that is neither gives one error. With `origins` (a medium instdb build has
+// just written) the findings name the files the database's members were made from.
+std::vector<check_finding> product_check_findings(const std::string& folder,
+                                                  const check_origins* origins = nullptr);
 
 // Writes each finding as one line to `out`; 1 when any is an error, 0 otherwise.
-int product_check(const std::string& folder, FILE* out);
+int product_check(const std::string& folder, FILE* out, const check_origins* origins = nullptr);
 
 // The closest of `names` to `name` (letter case ignored) when it is close enough to be a slip,
 // else "".

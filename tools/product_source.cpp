@@ -149,6 +149,13 @@ std::string quoted(const std::string& name) {
     return name.find_first_of(" \t") == std::string::npos ? name : "\"" + name + "\"";
 }
 
+// The folder a folder or pattern line copies into, without trailing backslashes; "." and a
+// lone backslash name the destination folder itself.
+std::string target_folder(std::string folder) {
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder == "." ? "" : folder;
+}
+
 struct expander {
     std::string root, file;
     list_expansion* out;
@@ -234,8 +241,7 @@ struct expander {
     void pattern(const std::vector<std::string>& parts, const std::string& destination, bool has_destination) {
         std::vector<std::string> folder_parts(parts.begin(), parts.end() - 1);
         std::string source_folder = join(folder_parts, folder_parts.size());
-        std::string target = has_destination ? destination : source_folder;
-        while (!target.empty() && target.back() == '\\') target.pop_back();
+        std::string target = target_folder(has_destination ? destination : source_folder);
         fs::path path = folder_parts.empty() ? fs::path(root) : host_path(root, folder_parts);
         std::error_code code;
         if (!fs::is_directory(path, code)) {
@@ -291,9 +297,7 @@ struct expander {
                 error("no folder '" + source + "' in the product folder");
                 return;
             }
-            std::string target = has_destination ? destination : source;
-            while (!target.empty() && target.back() == '\\') target.pop_back();
-            if (target == ".") target.clear();
+            std::string target = target_folder(has_destination ? destination : source);
             folder(path, source, target);
             return;
         }
@@ -315,6 +319,9 @@ struct expander {
             error("cannot read the size of '" + source + "': " + code.message());
             return;
         }
+        // The installer copies into folders that exist: the destination's folder is made first.
+        const std::string& target = has_destination ? destination : source;
+        if (size_t cut = target.rfind('\\'); cut != std::string::npos) make_folder(target.substr(0, cut));
         emit(text);
         out->size += size;
         if (sources_taken.insert(source).second) out->sources.push_back({path.string(), source, size});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ struct list_line {
     std::string text;
     std::string file;
     int line;
+};
+
+// Where the members of an install database came from, when instdb build made it: a check of the
+// medium it has just written then names the product folder's files, where the maker mends
+// them, instead of the members of a database that is about to be thrown away.
+struct member_origin {
+    std::string file;
+    int line = 0; // 0: a finding keeps its own line (the member's text is the file's)
+};
+struct check_origins {
+    std::string database;                                 // names the database as a whole
+    std::map<std::string, member_origin> members;         // by lower-case member name
+    std::map<std::string, std::vector<list_line>> lists;  // a list member's lines, each with its source
 };
 
 // A product file a list names: where it is in the product folder (a host path) and the name
@@ -71,7 +85,7 @@ bool product_split_names(const std::string& text, std::string* source, std::stri
 //   r=FOLDER [DEST]          every file below FOLDER, into the same place below DEST (by
 //                            default FOLDER), with a "d=" line for every folder
 //   ; comment, empty line    dropped
-// Other lines are kept as they are (the installer ignores them). Folders that expanded lines
+// Other lines are kept as they are (the installer ignores them). Folders that "f=" and "r="
 // copy into get a "d=" line unless the list made them already. Files and folders are taken in
 // name order (any letter case first, then bytes), files before subfolders. False with every
 // error found (a missing source, a folder named by "f=", a name outside the product folder or

@@ -46,7 +46,8 @@ struct DamagedMedium {
     TempDir dir;
     std::string root = dir.file("root"), medium = dir.file("medium");
 
-    DamagedMedium(const std::string& extra, const std::vector<std::pair<std::string, std::string>>& files) {
+    DamagedMedium(const std::string& extra, const std::vector<std::pair<std::string, std::string>>& files,
+                  bool uninstaller = true) {
         dir.write("db/setup.ini",
                   "[Startup]\nTextColor=white\n[Install]\nTitle=Damage Test\nDefaultDirectory=\\GAMES\\DAMAGE\n"
                   "InstallTypes=One\n[One]\nList=one.lst\n[Registry Settings]\nTitle=Damage Test\n"
@@ -56,7 +57,7 @@ struct DamagedMedium {
         dir.write("db/one.lst", "s=4\r\nd=data\r\nf=files\\game.exe game.exe\r\n");
         dir.write("db/font0.fon", test_font_bytes());
         for (const auto& [name, bytes] : files) dir.write("db/" + name, bytes);
-        fs::copy_file(BIN + "/qvuninst", dir.file("db/qvuninst.exe"));
+        if (uninstaller) fs::copy_file(BIN + "/qvuninst", dir.file("db/qvuninst.exe"));
         dir.write("medium/files/game.exe", "game");
         fs::copy_file(BIN + "/setup", medium + "/setup");
         ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" + dir.file("db") +
@@ -161,6 +162,39 @@ TEST(MediumCheck, AnInstallTypeWithoutANameEndsTheRunOnTheScreenAndUnattended) {
             EXPECT_EQ(run.status, 1) << types << silent << run.output;
             EXPECT_EQ(run.output, message) << types << silent;
             EXPECT_EQ(m.machine(), before) << types << silent;
+        }
+    }
+}
+
+// What would stop the installation halfway, after the user chose, stops it at the start: on
+// the screen and unattended alike.
+TEST(MediumCheck, AMissingTypeSectionListOrUninstallerEndsTheRunOnTheScreenAndUnattended) {
+    const std::string two = "[Install]\nInstallTypes=One,Two\n";
+    const struct {
+        const char* what;
+        std::string settings;
+        bool uninstaller;
+        std::string message;
+    } damages[] = {
+        {"type without its section", two, true, "Install type \"Two\" has no section [Two].\n"},
+        {"type without a list", two + "[Two]\nFullName=Two\n", true,
+         "Install type \"Two\" names no file list (\"List\" in [Two]).\n"},
+        {"list not in the database", two + "[Two]\nList=%os%\\two.lst\n", true,
+         "The file list WIN\\two.lst of install type \"Two\" is not in the install database.\n"},
+        {"uninstaller not in the database", "", false,
+         "qvuninst.exe, the uninstaller, is not in the install database.\n"},
+        // The installation copies it even for a product that registers no uninstall entry.
+        {"uninstaller of a product that registers nothing", "[Install]\nRegisterProduct=0\n", false,
+         "qvuninst.exe, the uninstaller, is not in the install database.\n"},
+    };
+    for (const auto& damage : damages) {
+        DamagedMedium m(damage.settings, {}, damage.uninstaller);
+        auto before = m.machine();
+        for (bool silent : {false, true}) {
+            ProgramResult run = silent ? m.run_silent() : m.run_on_screen();
+            EXPECT_EQ(run.status, 1) << damage.what << silent << "\n" << run.output;
+            EXPECT_EQ(run.output, damage.message) << damage.what << silent;
+            EXPECT_EQ(m.machine(), before) << damage.what << silent;
         }
     }
 }

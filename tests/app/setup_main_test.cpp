@@ -83,11 +83,13 @@ std::string one_glyph_font() {
     return font + std::string(8, char(0xFF));
 }
 
-// A medium whose install database holds `settings` as "setup.ini" (none when empty) and,
-// with `fonts`, a bitmap font.
+// A medium whose install database holds `settings` as "setup.ini" (none when empty) with the
+// section and file list of a type "One", the uninstaller and, with `fonts`, a bitmap font.
 void make_medium(const TempDir& dir, const std::string& settings, bool fonts = true) {
     dir.write("db/readme.txt", "not the settings");
-    if (!settings.empty()) dir.write("db/setup.ini", settings);
+    dir.write("db/one.lst", "s=0\r\n");
+    dir.write("db/qvuninst.exe", "the uninstaller");
+    if (!settings.empty()) dir.write("db/setup.ini", settings + "[One]\nList=one.lst\n");
     if (fonts) dir.write("db/font0.fon", one_glyph_font());
     ProgramResult pack = run_program(std::string(SETUP_BIN_DIR) + "/instdb pack '" +
                                      dir.file("install.dat") + "' '" + dir.file("db") + "'");

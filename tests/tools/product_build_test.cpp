@@ -167,6 +167,16 @@ TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {
     ASSERT_EQ(again.warnings.size(), 1u);
     EXPECT_EQ(product_error_text(again.warnings[0], "warning"),
               "l.lst:1: warning: s=12 replaced by the files' real size, 4 bytes");
+
+    // A file copied into a folder the list never made gets that folder made first (the
+    // installer creates no file in a missing folder); "." is the product's own folder.
+    list_expansion placed;
+    ASSERT_TRUE(product_expand_list(p.source, "l.lst", "f=files\\game.exe bin\\x64\\game.exe\nf=docs\\*.txt .\n",
+                                    &placed, &errors));
+    texts.clear();
+    for (const list_line& line : placed.lines) texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"s=8", "d=bin", "d=bin\\x64", "f=files\\game.exe bin\\x64\\game.exe",
+                                               "f=\"docs\\read me.txt\" \"read me.txt\""}));
 }
 
 TEST(ProductBuild, ListMistakesAreAllReportedWithTheirLines) {
@@ -300,6 +310,38 @@ TEST(ProductBuild, PreviewPicturesGoBesideTheMediumAndReplaceTheOldOnes) {
     // The pictures are listed after the build's own line.
     EXPECT_LT(built.output.find("built "), built.output.find("panel-2-huge.png")) << built.output;
     EXPECT_FALSE(fs::exists(p.root)) << "the system root was made";
+}
+
+// The check a build runs on the medium it wrote names the maker's files and lines: the settings
+// file and a font of the product folder, and the list line a folder was expanded from; instdb
+// check of the product folder reports the same.
+TEST(ProductBuild, CheckFindingsNameTheProductFolderFilesAndTheirLines) {
+    Product p;
+    p.dir.write("source/setup.ini", settings("Courier", "Colour=red\r\n"));
+    p.dir.write("source/typical.lst", read(p.source + "/typical.lst") + "f=files\\game.exe data\\levels\\ONE.lvl\r\n");
+    p.dir.write("source/font2.fon", "damaged");
+    ProgramResult failed = p.build();
+    EXPECT_EQ(failed.status, 1);
+    for (const std::string& finding :
+         {p.source + "/setup.ini:19: error: unknown key `Colour` in [Shortcuts]",
+          p.source + "/font2.fon:1: error: font2.fon is cut short",
+          p.source + "/typical.lst:5: error: two files go to `data\\levels\\ONE.lvl`: this one and the one of line 3"})
+        EXPECT_NE(failed.output.find(finding), std::string::npos) << finding << "\n" << failed.output;
+    EXPECT_EQ(failed.output.find(".building"), std::string::npos) << failed.output;
+
+    // instdb check of the product folder finds the same, and leaves nothing behind.
+    ProgramResult checked = run_program(BIN + "/instdb check '" + p.source + "'");
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.output, failed.output.substr(0, failed.output.rfind("instdb: error:")));
+    p.dir.write("source/setup.ini", settings("Courier"));
+    p.dir.write("source/typical.lst", "f=files\\game.exe game.exe\r\nr=files\\levels data\\levels\r\n");
+    fs::remove(p.source + "/font2.fon");
+    checked = run_program(BIN + "/instdb check '" + p.source + "'");
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_EQ(checked.output.find("error:"), std::string::npos) << checked.output;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(p.dir.path)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"source"});
 }
 
 } // namespace
