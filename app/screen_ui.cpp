@@ -4,7 +4,6 @@
 // Escape would.
 #include "app/screen_ui.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +20,7 @@
 namespace {
 
 bool g_script_ended = false;
-volatile std::sig_atomic_t g_interrupted = 0;
+host_interrupt_flag g_interrupted = 0;
 
 void on_interrupt() { g_interrupted = 1; }
 
