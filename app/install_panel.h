@@ -10,6 +10,9 @@
 int install_panel_type();
 int install_panel_drive();
 const char* install_panel_folder();
+// The selected lines as the lists show them (null without a selection or an open panel).
+const char* install_panel_type_text();
+const char* install_panel_drive_text();
 // Refills the panel's drive list with the drives offered for install type `type`, selecting
 // the first; with none, draws the "ErrNoSpace" text (when the settings have it) in its place.
 void refresh_drive_list(int32_t type);

@@ -182,6 +182,13 @@ struct PanelMedium {
         return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FREE_SPACE='" + free_space +
                            ",Z=1100000' ./setup /video=headless /play=session.script");
     }
+    // What the installer wrote down beside the picture `name`.bmp that the script dumped: the
+    // selected type and drive lines, the folder text and the focused control, one a line.
+    std::string state(const std::string& name) const {
+        std::string text = medium_test::read_file(medium + "/" + name + ".state");
+        std::erase(text, '\r');
+        return text;
+    }
     std::string drive(char letter, const std::string& path) const {
         return root + "/drives/" + char(tolower(letter)) + "/" + path;
     }
@@ -279,10 +286,18 @@ TEST(PanelRun, FontsTooLargeForThePanelEndTheRunAsOneThatCouldNotStart) {
     EXPECT_EQ(m.drives(), before) << "nothing made";
 }
 
+// The panel's texts: a type's line shows the room it needs (its size x 1.13, in millions of
+// bytes), a drive's line its free room in millions.
 TEST(PanelRun, EnterInTheFolderBoxInstallsTheFirstTypeOnTheFirstDrive) {
     PanelMedium m(TWO_TYPES);
-    ProgramResult run = m.play(std::string("wait 500\ndump " + m.medium + "/panel_start.bmp\nkey Tab\nkey Tab\nkey Enter\n") + AFTER_NEXT);
+    // Three dumps at most: drive Z, where they go, has room for no more.
+    ProgramResult run = m.play("wait 500\ndump " + m.medium + "/panel_start.bmp\nkey Tab\nkey Tab\n"
+                               "dump tab_tab.bmp\nkey Enter\nwait 3000\ndump done.bmp\nkey Enter\nwait 1000\n");
     EXPECT_EQ(run.status, 0) << run.output;
+    const std::string choices = "type: Small (1 MB)\ndrive: C: 500 MB\nfolder: \\GAMES\\PANEL\n";
+    EXPECT_EQ(m.state("panel_start"), choices + "focus: TypeList\n");
+    EXPECT_EQ(m.state("tab_tab"), choices + "focus: Editbox\n");
+    EXPECT_EQ(m.state("done"), "focus: OK\n");
     m.expect_installed('C', "GAMES/PANEL", run.output);
     m.expect_type('C', "GAMES/PANEL", "Small");
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
@@ -294,9 +309,12 @@ TEST(PanelRun, TheSecondTypeChosenWithTheKeyboardOffersOnlyTheDriveWithRoom) {
     // The large type fits on D only: choosing it refills the drive list with D alone.
     PanelMedium m(TWO_TYPES);
     m.free_space = "C=100000000,D=900000000";
-    ProgramResult run = m.play(std::string("wait 500\nkey Down\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\n") +
-                               AFTER_NEXT);
+    ProgramResult run = m.play(std::string("wait 500\ndump start.bmp\nkey Down\ndump down.bmp\nkey Tab\nkey Tab\nkey Tab\n"
+                                           "key Tab\ndump next.bmp\nkey Enter\n") + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("start"), "type: Small (1 MB)\ndrive: C: 100 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("down"), "type: Large (452 MB)\ndrive: D: 900 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("next"), "type: Large (452 MB)\ndrive: D: 900 MB\nfolder: \\GAMES\\PANEL\nfocus: Next\n");
     m.expect_installed('D', "GAMES/PANEL", run.output);
     m.expect_type('D', "GAMES/PANEL", "Large");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
@@ -304,9 +322,12 @@ TEST(PanelRun, TheSecondTypeChosenWithTheKeyboardOffersOnlyTheDriveWithRoom) {
 
 TEST(PanelRun, AFolderTypedIntoTheEditBoxIsTheDestination) {
     PanelMedium m(TWO_TYPES);
-    ProgramResult run = m.play("wait 500\nkey Tab\nkey Down\nkey Tab\n" + clear_folder() +
-                               "type \\PLAY\\HERE\nkey Enter\n" + AFTER_NEXT);
+    ProgramResult run = m.play("wait 500\nkey Tab\nkey Down\ndump down.bmp\nkey Tab\n" + clear_folder() +
+                               "dump cleared.bmp\ntype \\PLAY\\HERE\ndump typed.bmp\nkey Enter\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("down"), "type: Small (1 MB)\ndrive: D: 300 MB\nfolder: \\GAMES\\PANEL\nfocus: DriveList\n");
+    EXPECT_EQ(m.state("cleared"), "type: Small (1 MB)\ndrive: D: 300 MB\nfolder: \nfocus: Editbox\n");
+    EXPECT_EQ(m.state("typed"), "type: Small (1 MB)\ndrive: D: 300 MB\nfolder: \\PLAY\\HERE\nfocus: Editbox\n");
     m.expect_installed('D', "PLAY/HERE", "the second drive chosen with Down");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
@@ -332,8 +353,10 @@ TEST(PanelRun, OneTypeShowsNoTypeListAndStartsOnTheDriveList) {
     PanelMedium m({{"Only", 1000000}});
     PanelPlaces places(1);
     // Down moves the drive list: the focus starts there.
-    ProgramResult run = m.play(std::string("wait 500\nkey Down\nkey Tab\nkey Enter\n") + AFTER_NEXT);
+    ProgramResult run = m.play(std::string("wait 500\ndump start.bmp\nkey Down\ndump down.bmp\nkey Tab\nkey Enter\n") + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("start"), "drive: C: 500 MB\nfolder: \\GAMES\\PANEL\nfocus: DriveList\n");
+    EXPECT_EQ(m.state("down"), "drive: D: 300 MB\nfolder: \\GAMES\\PANEL\nfocus: DriveList\n");
     m.expect_installed('D', "GAMES/PANEL", run.output);
     // The drive list sits where the type list would be: a click on its second line picks D.
     PanelMedium mouse({{"Only", 1000000}});
@@ -354,6 +377,7 @@ TEST(PanelRun, FourTypesInThreeRowsScrollWithTheArrowButtons) {
     ProgramResult run = m.play("wait 500\n" + down + down + down + "dump " + m.medium + "/panel_scrolled.bmp\nclick " + places.next() +
                                "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("panel_scrolled"), "type: Huge (452 MB)\ndrive: D: 900 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
     m.expect_installed('D', "GAMES/PANEL", run.output);
     m.expect_type('D', "GAMES/PANEL", "Huge");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
