@@ -238,6 +238,8 @@ int install_panel_drive() {
 
 const char* install_panel_folder() { return g_panel.folder; }
 
+bool install_panel_is_open() { return g_panel.open; }
+
 const char* install_panel_type_text() {
     int line = install_panel_type();
     return line >= 0 ? g_panel.type_list->items[line] : nullptr;

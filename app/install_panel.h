@@ -10,7 +10,9 @@
 int install_panel_type();
 int install_panel_drive();
 const char* install_panel_folder();
-// The selected lines as the lists show them (null without a selection or an open panel).
+// Whether the panel is on the screen, and its selected lines as the lists show them (null
+// without a selection or an open panel).
+bool install_panel_is_open();
 const char* install_panel_type_text();
 const char* install_panel_drive_text();
 // Refills the panel's drive list with the drives offered for install type `type`, selecting

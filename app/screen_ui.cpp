@@ -58,7 +58,7 @@ void write_screen_state(const char* picture) {
     if (!file) return;
     if (const char* type = install_panel_type_text()) fprintf(file, "type: %s\n", type);
     if (const char* drive = install_panel_drive_text()) fprintf(file, "drive: %s\n", drive);
-    if (install_panel_drive() >= 0 || install_panel_type() >= 0) fprintf(file, "folder: %s\n", install_panel_folder());
+    if (install_panel_is_open()) fprintf(file, "folder: %s\n", install_panel_folder());
     if (const char* focus = focus_current_name()) fprintf(file, "focus: %s\n", focus);
     fclose(file);
 }
