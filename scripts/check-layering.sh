@@ -46,6 +46,14 @@ for check in $checks; do
             # The makers' tools run on the maker's machine: the C++ library and the image and
             # font libraries.
             allowed "tools" "[a-z_]+|png\.h|libimagequant\.h|ft2build\.h"
+            # A new backend gets a list of its own here.
+            for folder in platform/*/; do
+                [ -d "$folder" ] || continue
+                case $folder in
+                platform/headless/ | platform/linux/ | platform/sdl/ | platform/win32/) ;;
+                *) [ -z "$(find "$folder" -name '*.cpp' -o -name '*.h')" ] || echo "$folder: no list of headers" ;;
+                esac
+            done
         )
         if [ -n "$hits" ]; then
             echo "System headers not listed for their part of the tree (scripts/check-layering.sh):"

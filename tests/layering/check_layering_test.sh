@@ -37,6 +37,7 @@ expect fail system-headers platform/win32/a.cpp '#include <unistd.h>'
 expect fail system-headers platform/linux/a.cpp '#include <windows.h>'
 expect fail system-headers platform/a.cpp '#include <unistd.h>'
 expect fail system-headers platform/headless/a.cpp '#include <SDL.h>'
+expect fail system-headers platform/newsystem/a.cpp '#include <cstring>'
 # The makers' tools use the C++ library, not the system.
 expect pass system-headers tools/a.cpp '#include <filesystem>'
 expect fail system-headers tools/a.cpp '#include <unistd.h>'
