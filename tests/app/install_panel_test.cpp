@@ -407,9 +407,12 @@ TEST(PanelRun, ThreeDrivesFitTheListAndAFourthBringsTheScrollButtons) {
 TEST(PanelRun, TheKeyboardAloneDoesEveryStep) {
     PanelMedium m(FOUR_TYPES, "InstallTypesDisplay=2");
     // Third type, second drive, own folder, then Tab to Next and Space.
-    ProgramResult run = m.play("wait 500\nkey Down\nkey Down\nkey Tab\nkey Down\nkey Tab\n" + clear_folder() +
-                               "type KEYS\nkey Tab\nkey Tab\nkey Space\n" + AFTER_NEXT);
+    ProgramResult run = m.play("wait 500\nkey Down\nkey Down\ndump types.bmp\nkey Tab\nkey Down\nkey Tab\n" + clear_folder() +
+                               "type KEYS\ndump typed.bmp\nkey Tab\nkey Tab\ndump next.bmp\nkey Space\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("types"), "type: Medium (2 MB)\ndrive: C: 500 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("typed"), "type: Medium (2 MB)\ndrive: D: 300 MB\nfolder: KEYS\nfocus: Editbox\n");
+    EXPECT_EQ(m.state("next"), "type: Medium (2 MB)\ndrive: D: 300 MB\nfolder: KEYS\nfocus: Next\n");
     m.expect_installed('D', "KEYS", run.output);
     m.expect_type('D', "KEYS", "Medium");
 }
@@ -417,10 +420,13 @@ TEST(PanelRun, TheKeyboardAloneDoesEveryStep) {
 TEST(PanelRun, TheMouseDoesEveryStepButTyping) {
     PanelMedium m(FOUR_TYPES);
     PanelPlaces places(4);
-    ProgramResult run = m.play("wait 500\nclick " + places.type_line(2) + "\nwait 200\nclick " +
-                               places.drive_line(1) + "\nwait 200\nclick " + places.edit_box() + "\nwait 200\n" +
-                               clear_folder() + "type MOUSE\nclick " + places.next() + "\n" + AFTER_NEXT);
+    ProgramResult run = m.play("wait 500\nclick " + places.type_line(2) + "\nwait 200\ndump type.bmp\nclick " +
+                               places.drive_line(1) + "\nwait 200\ndump drive.bmp\nclick " + places.edit_box() + "\nwait 200\n" +
+                               clear_folder() + "type MOUSE\ndump typed.bmp\nclick " + places.next() + "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("type"), "type: Medium (2 MB)\ndrive: C: 500 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("drive"), "type: Medium (2 MB)\ndrive: D: 300 MB\nfolder: \\GAMES\\PANEL\nfocus: DriveList\n");
+    EXPECT_EQ(m.state("typed"), "type: Medium (2 MB)\ndrive: D: 300 MB\nfolder: MOUSE\nfocus: Editbox\n");
     m.expect_installed('D', "MOUSE", run.output);
     m.expect_type('D', "MOUSE", "Medium");
 }
@@ -430,9 +436,12 @@ TEST(PanelRun, ATypeThatFitsNowhereEmptiesTheDriveListUntilAnotherIsChosen) {
     m.free_space = "C=100000000,D=100000000";
     // Large fits on no drive: Next is refused with a message (closed with Escape). Back on
     // Small, Next goes on.
-    ProgramResult run = m.play("wait 500\nkey Down\nwait 200\nkey Shift+Tab\nkey Enter\nwait 500\nkey Escape\n"
-                               "wait 200\nkey Tab\nkey Up\nwait 200\nkey Shift+Tab\nkey Enter\n" + std::string(AFTER_NEXT));
+    ProgramResult run = m.play("wait 500\nkey Down\nwait 200\ndump nowhere.bmp\nkey Shift+Tab\nkey Enter\nwait 500\nkey Escape\n"
+                               "wait 200\nkey Tab\nkey Up\nwait 200\ndump back.bmp\nkey Shift+Tab\nkey Enter\n" + std::string(AFTER_NEXT));
     EXPECT_EQ(run.status, 0) << run.output;
+    // No drive line is selected while the list is empty.
+    EXPECT_EQ(m.state("nowhere"), "type: Large (452 MB)\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("back"), "type: Small (1 MB)\ndrive: C: 100 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
     m.expect_installed('C', "GAMES/PANEL", run.output);
     m.expect_type('C', "GAMES/PANEL", "Small");
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
