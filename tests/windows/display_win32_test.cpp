@@ -221,7 +221,7 @@ class WinDefaultDisplay : public ::testing::Test {
         window = FindWindowA("TYV95 Class", nullptr);
         ASSERT_NE(window, nullptr);
         SetForegroundWindow(window);
-        keys();
+        keys(); // what the opening reported
     }
     void TearDown() override { display_stop(); }
 
