@@ -1,12 +1,13 @@
 // Console implementation of the install seam.
 #include "app/console_ui.h"
 
-#include <csignal>
 #include <cstdio>
+
+#include "platform/host.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_cancel = 0;
+host_interrupt_flag g_cancel = 0;
 int g_messages = 0;
 int g_given_up = 0;
 bool g_pointer_hidden = false;

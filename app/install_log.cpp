@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "app/install_ui.h"
 #include "app/paths.h"
@@ -102,12 +101,11 @@ int open_install_log(install_log* log, const char* product_title, const char* de
     snprintf(log->location, sizeof log->location, "%s", log->temporary_path);
     log->file = host_fopen(log->temporary_path, "wt");
     if (!log->file) return 0;
-    time_t now = time(nullptr);
-    char date[32] = "", clock[32] = "";
-    if (const tm* local = localtime(&now)) {
-        strftime(date, sizeof date, "%m/%d/%y", local);
-        strftime(clock, sizeof clock, "%H:%M:%S", local);
-    }
+    host_time now;
+    host_local_time(&now);
+    char date[32], clock[32];
+    snprintf(date, sizeof date, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
+    snprintf(clock, sizeof clock, "%02d:%02d:%02d", now.hour, now.minute, now.second);
     fprintf(log->file,
             "%s\n%s%s\n\nInstallation Report\nPlease do not modify this file.\n\n"
             "%s%s\nInstalled: %s at %s.\n\n%s\n",

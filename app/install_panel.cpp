@@ -238,6 +238,18 @@ int install_panel_drive() {
 
 const char* install_panel_folder() { return g_panel.folder; }
 
+bool install_panel_is_open() { return g_panel.open; }
+
+const char* install_panel_type_text() {
+    int line = install_panel_type();
+    return line >= 0 ? g_panel.type_list->items[line] : nullptr;
+}
+
+const char* install_panel_drive_text() {
+    int line = install_panel_drive();
+    return line >= 0 ? g_panel.drive_list->items[line] : nullptr;
+}
+
 bool install_panel_open(install_session* session) {
     session->status = SCREEN_RUNNING;
     g_panel.session = session;

@@ -19,6 +19,11 @@ const char* install_panel_folder();
 bool install_panel_open(install_session* session);
 void install_panel_show_type(int type);
 void install_panel_close();
+// Whether the panel is on the screen, and its selected lines as the lists show them (null
+// without a selection or an open panel).
+bool install_panel_is_open();
+const char* install_panel_type_text();
+const char* install_panel_drive_text();
 // Refills the panel's drive list with the drives offered for install type `type`, selecting
 // the first; with none, draws the "ErrNoSpace" text (when the settings have it) in its place.
 void refresh_drive_list(int32_t type);

@@ -4,11 +4,12 @@
 // Escape would.
 #include "app/screen_ui.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/console_ui.h"
+#include "app/focus_ring.h"
 #include "app/install_panel.h"
 #include "platform/host.h"
 #include "ui/widget.h"
@@ -21,7 +22,7 @@
 namespace {
 
 bool g_script_ended = false;
-volatile std::sig_atomic_t g_interrupted = 0;
+host_interrupt_flag g_interrupted = 0;
 
 void on_interrupt() { g_interrupted = 1; }
 
@@ -39,6 +40,27 @@ void script_ended(int stuck) {
     if (!stuck) return;
     fprintf(stderr, "The installer did not finish after its input script ended; stopping.\n");
     exit(INPUT_SCRIPT_ENDED_STATUS);
+}
+
+// Beside each picture a script dumps, what a person reads off the screen in words, one
+// "what: value" a line: the install panel's selected type and drive lines and its folder text
+// while it is open, and the control that has the keyboard focus. "panel.bmp" gets
+// "panel.state"; the tests check the screens by it.
+void write_screen_state(const char* picture) {
+    char path[HOST_PATH_MAX];
+    snprintf(path, sizeof path, "%s", picture);
+    char* name = strrchr(path, '\\');
+    char* extension = strrchr(name ? name : path, '.');
+    if (extension) *extension = 0;
+    if (strlen(path) + sizeof ".state" > sizeof path) return;
+    strcat(path, ".state");
+    FILE* file = host_fopen(path, "wt");
+    if (!file) return;
+    if (const char* type = install_panel_type_text()) fprintf(file, "type: %s\n", type);
+    if (const char* drive = install_panel_drive_text()) fprintf(file, "drive: %s\n", drive);
+    if (install_panel_is_open()) fprintf(file, "folder: %s\n", install_panel_folder());
+    if (const char* focus = focus_current_name()) fprintf(file, "focus: %s\n", focus);
+    fclose(file);
 }
 
 // Without a screen to show it on, or on the headless display when no script can answer, the
@@ -107,6 +129,7 @@ const install_ui screen_ui = {
 void screen_ui_start() {
     g_script_ended = false;
     input_play_set_end_hook(script_ended);
+    input_play_set_dump_hook(write_screen_state);
 }
 
 bool screen_ui_script_ended() { return g_script_ended; }

@@ -13,6 +13,7 @@
 // drives/z exists, and the registry is the text file SETUP_ROOT/registry.reg.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -246,8 +247,10 @@ void host_error_box(const char* text);
 
 // Calls `handler` when the user interrupts the program (Ctrl+C, SIGINT, SIGTERM) instead of
 // ending it; null restores the default. The handler runs in signal context: it may only set a
-// flag. Setting a handler clears a pending interrupt.
+// flag of the type below. Setting a handler clears a pending interrupt.
 void host_on_interrupt(void (*handler)());
+// The kind of flag an interrupt handler may set.
+typedef volatile std::sig_atomic_t host_interrupt_flag;
 // 1 while an interrupt that reached the handler is pending. Waits of the host layer that could
 // last (for the registry's lock) give up with HOST_ERROR_CANCELLED then, so that an interrupt
 // is never held up by another program.

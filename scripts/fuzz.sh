@@ -7,11 +7,19 @@ set -eu
 build=$1
 seconds=$2
 status=0
-for target in "$build"/bin/fuzz_*; do
-    [ -x "$target" ] || continue
-    name=$(basename "$target")
-    # The normal build's replay programs share the prefix; they do not fuzz.
-    case $name in *_replay) continue ;; esac
+# Every target that tests/fuzz/CMakeLists.txt declares runs: one the build did not make fails.
+targets=$(sed -n 's/^setup_fuzz_target(\([a-z_0-9]*\) .*/\1/p' tests/fuzz/CMakeLists.txt)
+if [ -z "$targets" ]; then
+    echo "tests/fuzz/CMakeLists.txt declares no fuzz targets" >&2
+    exit 1
+fi
+for name in $targets; do
+    target="$build/bin/$name"
+    if [ ! -x "$target" ]; then
+        echo "$name FAILED: the build made no such fuzz target"
+        status=1
+        continue
+    fi
     work=$(mktemp -d)
     mkdir "$work/corpus"
     seeds="tests/data/fuzz/$name"

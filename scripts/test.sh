@@ -7,17 +7,31 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+results=$(mktemp -d /tmp/setup-tests.XXXXXX)
+
+trap 'rm -rf "$results"' EXIT
+
+# run_tests BUILD FLOOR [COMMAND...]: runs the build's tests (through the command, when one is
+# given), and fails when a test failed, when fewer than FLOOR ran (the number of tests the
+# stage has: raise it with the tests you add) or when one was skipped that README.md does not
+# list as skipped on purpose.
+run_tests() {
+    build=$1 floor=$2
+    shift 2
+    "$@" ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" \
+        --output-junit "$results/$build.xml"
+    scripts/check-test-run.sh "$results/$build.xml" "$floor"
+}
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_tests build 604
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSETUP_SANITIZE=ON -DSETUP_BENCH=OFF >/dev/null
 cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+run_tests build-asan 604 env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -31,10 +45,10 @@ cmake --build build-windows
 cmake --preset windows-32 -B build-windows-32 >/dev/null
 cmake --build build-windows-32
 prefix=$(mktemp -d /tmp/setup-wine.XXXXXX)
-trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix" "$results"' EXIT
 scripts/wine-prefix.sh "$prefix"
 # One Wine server for the whole run, on a virtual screen of the installer's size.
 export WINEPREFIX="$prefix"
 wineserver -p
-xvfb-run -a -s "-screen 0 640x480x24" ctest --test-dir build-windows --output-on-failure -j "$jobs"
+run_tests build-windows 25 xvfb-run -a -s "-screen 0 640x480x24"
 echo "== all tests passed"

@@ -29,6 +29,7 @@ struct player_state {
     int32_t buttons;        // POINTER_BUTTON_* held by the script
     char base[HOST_PATH_MAX];
     input_script_end_fn end_hook;
+    input_picture_fn dump_hook;
     int looks_after_end;
 };
 
@@ -94,6 +95,7 @@ void dump(const input_event& event) {
                    screen_dump_write_file(path, width, height, pixels, palette_system()) == 0;
     heap_free(pixels);
     if (!written) fprintf(stderr, "Script line %d: could not write the dump %s.\n", event.line, event.file);
+    else if (g_player.dump_hook) g_player.dump_hook(path);
 }
 
 void play(const input_event& event) {
@@ -239,6 +241,7 @@ void input_play_stop() {
 int input_playing() { return g_player.playing ? 1 : 0; }
 int input_play_ended() { return g_player.ended ? 1 : 0; }
 void input_play_set_end_hook(input_script_end_fn hook) { g_player.end_hook = hook; }
+void input_play_set_dump_hook(input_picture_fn hook) { g_player.dump_hook = hook; }
 
 int input_can_come() { return display_capabilities()->person_input || g_player.playing ? 1 : 0; }
 

@@ -56,6 +56,10 @@ int input_playing();
 // no person works (see above). Stays set until input_play_stop or the next script.
 int input_play_ended();
 void input_play_set_end_hook(input_script_end_fn hook);
+// Called after each picture that a script's "dump" wrote, with the file's full Windows path, so
+// that the program can write down beside it what the screen shows.
+typedef void (*input_picture_fn)(const char* path);
+void input_play_set_dump_hook(input_picture_fn hook);
 // 1 while input can still reach the program: always on a display a person works, on one no
 // person works (the headless display) only while a script plays. Whoever would wait for an answer that cannot come (a
 // dialog) does without.

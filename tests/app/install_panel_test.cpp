@@ -182,6 +182,13 @@ struct PanelMedium {
         return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FREE_SPACE='" + free_space +
                            ",Z=1100000' ./setup /video=headless /play=session.script");
     }
+    // What the installer wrote down beside the picture `name`.bmp that the script dumped: the
+    // selected type and drive lines, the folder text and the focused control, one a line.
+    std::string state(const std::string& name) const {
+        std::string text = medium_test::read_file(medium + "/" + name + ".state");
+        std::erase(text, '\r');
+        return text;
+    }
     std::string drive(char letter, const std::string& path) const {
         return root + "/drives/" + char(tolower(letter)) + "/" + path;
     }
@@ -279,10 +286,18 @@ TEST(PanelRun, FontsTooLargeForThePanelEndTheRunAsOneThatCouldNotStart) {
     EXPECT_EQ(m.drives(), before) << "nothing made";
 }
 
+// The panel's texts: a type's line shows the room it needs (its size x 1.13, in millions of
+// bytes), a drive's line its free room in millions.
 TEST(PanelRun, EnterInTheFolderBoxInstallsTheFirstTypeOnTheFirstDrive) {
     PanelMedium m(TWO_TYPES);
-    ProgramResult run = m.play(std::string("wait 500\ndump " + m.medium + "/panel_start.bmp\nkey Tab\nkey Tab\nkey Enter\n") + AFTER_NEXT);
+    // Three dumps at most: drive Z, where they go, has room for no more.
+    ProgramResult run = m.play("wait 500\ndump " + m.medium + "/panel_start.bmp\nkey Tab\nkey Tab\n"
+                               "dump tab_tab.bmp\nkey Enter\nwait 3000\ndump done.bmp\nkey Enter\nwait 1000\n");
     EXPECT_EQ(run.status, 0) << run.output;
+    const std::string choices = "type: Small (1 MB)\ndrive: C: 500 MB\nfolder: \\GAMES\\PANEL\n";
+    EXPECT_EQ(m.state("panel_start"), choices + "focus: TypeList\n");
+    EXPECT_EQ(m.state("tab_tab"), choices + "focus: Editbox\n");
+    EXPECT_EQ(m.state("done"), "focus: OK\n");
     m.expect_installed('C', "GAMES/PANEL", run.output);
     m.expect_type('C', "GAMES/PANEL", "Small");
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
@@ -294,9 +309,12 @@ TEST(PanelRun, TheSecondTypeChosenWithTheKeyboardOffersOnlyTheDriveWithRoom) {
     // The large type fits on D only: choosing it refills the drive list with D alone.
     PanelMedium m(TWO_TYPES);
     m.free_space = "C=100000000,D=900000000";
-    ProgramResult run = m.play(std::string("wait 500\nkey Down\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\n") +
-                               AFTER_NEXT);
+    ProgramResult run = m.play(std::string("wait 500\ndump start.bmp\nkey Down\ndump down.bmp\nkey Tab\nkey Tab\nkey Tab\n"
+                                           "key Tab\ndump next.bmp\nkey Enter\n") + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("start"), "type: Small (1 MB)\ndrive: C: 100 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("down"), "type: Large (452 MB)\ndrive: D: 900 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("next"), "type: Large (452 MB)\ndrive: D: 900 MB\nfolder: \\GAMES\\PANEL\nfocus: Next\n");
     m.expect_installed('D', "GAMES/PANEL", run.output);
     m.expect_type('D', "GAMES/PANEL", "Large");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
@@ -304,9 +322,12 @@ TEST(PanelRun, TheSecondTypeChosenWithTheKeyboardOffersOnlyTheDriveWithRoom) {
 
 TEST(PanelRun, AFolderTypedIntoTheEditBoxIsTheDestination) {
     PanelMedium m(TWO_TYPES);
-    ProgramResult run = m.play("wait 500\nkey Tab\nkey Down\nkey Tab\n" + clear_folder() +
-                               "type \\PLAY\\HERE\nkey Enter\n" + AFTER_NEXT);
+    ProgramResult run = m.play("wait 500\nkey Tab\nkey Down\ndump down.bmp\nkey Tab\n" + clear_folder() +
+                               "dump cleared.bmp\ntype \\PLAY\\HERE\ndump typed.bmp\nkey Enter\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("down"), "type: Small (1 MB)\ndrive: D: 300 MB\nfolder: \\GAMES\\PANEL\nfocus: DriveList\n");
+    EXPECT_EQ(m.state("cleared"), "type: Small (1 MB)\ndrive: D: 300 MB\nfolder: \nfocus: Editbox\n");
+    EXPECT_EQ(m.state("typed"), "type: Small (1 MB)\ndrive: D: 300 MB\nfolder: \\PLAY\\HERE\nfocus: Editbox\n");
     m.expect_installed('D', "PLAY/HERE", "the second drive chosen with Down");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));
@@ -332,8 +353,10 @@ TEST(PanelRun, OneTypeShowsNoTypeListAndStartsOnTheDriveList) {
     PanelMedium m({{"Only", 1000000}});
     PanelPlaces places(1);
     // Down moves the drive list: the focus starts there.
-    ProgramResult run = m.play(std::string("wait 500\nkey Down\nkey Tab\nkey Enter\n") + AFTER_NEXT);
+    ProgramResult run = m.play(std::string("wait 500\ndump start.bmp\nkey Down\ndump down.bmp\nkey Tab\nkey Enter\n") + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("start"), "drive: C: 500 MB\nfolder: \\GAMES\\PANEL\nfocus: DriveList\n");
+    EXPECT_EQ(m.state("down"), "drive: D: 300 MB\nfolder: \\GAMES\\PANEL\nfocus: DriveList\n");
     m.expect_installed('D', "GAMES/PANEL", run.output);
     // The drive list sits where the type list would be: a click on its second line picks D.
     PanelMedium mouse({{"Only", 1000000}});
@@ -354,6 +377,7 @@ TEST(PanelRun, FourTypesInThreeRowsScrollWithTheArrowButtons) {
     ProgramResult run = m.play("wait 500\n" + down + down + down + "dump " + m.medium + "/panel_scrolled.bmp\nclick " + places.next() +
                                "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("panel_scrolled"), "type: Huge (452 MB)\ndrive: D: 900 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
     m.expect_installed('D', "GAMES/PANEL", run.output);
     m.expect_type('D', "GAMES/PANEL", "Huge");
     EXPECT_FALSE(fs::exists(m.drive('C', "GAMES")));
@@ -383,9 +407,12 @@ TEST(PanelRun, ThreeDrivesFitTheListAndAFourthBringsTheScrollButtons) {
 TEST(PanelRun, TheKeyboardAloneDoesEveryStep) {
     PanelMedium m(FOUR_TYPES, "InstallTypesDisplay=2");
     // Third type, second drive, own folder, then Tab to Next and Space.
-    ProgramResult run = m.play("wait 500\nkey Down\nkey Down\nkey Tab\nkey Down\nkey Tab\n" + clear_folder() +
-                               "type KEYS\nkey Tab\nkey Tab\nkey Space\n" + AFTER_NEXT);
+    ProgramResult run = m.play("wait 500\nkey Down\nkey Down\ndump types.bmp\nkey Tab\nkey Down\nkey Tab\n" + clear_folder() +
+                               "type KEYS\ndump typed.bmp\nkey Tab\nkey Tab\ndump next.bmp\nkey Space\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("types"), "type: Medium (2 MB)\ndrive: C: 500 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("typed"), "type: Medium (2 MB)\ndrive: D: 300 MB\nfolder: KEYS\nfocus: Editbox\n");
+    EXPECT_EQ(m.state("next"), "type: Medium (2 MB)\ndrive: D: 300 MB\nfolder: KEYS\nfocus: Next\n");
     m.expect_installed('D', "KEYS", run.output);
     m.expect_type('D', "KEYS", "Medium");
 }
@@ -393,10 +420,13 @@ TEST(PanelRun, TheKeyboardAloneDoesEveryStep) {
 TEST(PanelRun, TheMouseDoesEveryStepButTyping) {
     PanelMedium m(FOUR_TYPES);
     PanelPlaces places(4);
-    ProgramResult run = m.play("wait 500\nclick " + places.type_line(2) + "\nwait 200\nclick " +
-                               places.drive_line(1) + "\nwait 200\nclick " + places.edit_box() + "\nwait 200\n" +
-                               clear_folder() + "type MOUSE\nclick " + places.next() + "\n" + AFTER_NEXT);
+    ProgramResult run = m.play("wait 500\nclick " + places.type_line(2) + "\nwait 200\ndump type.bmp\nclick " +
+                               places.drive_line(1) + "\nwait 200\ndump drive.bmp\nclick " + places.edit_box() + "\nwait 200\n" +
+                               clear_folder() + "type MOUSE\ndump typed.bmp\nclick " + places.next() + "\n" + AFTER_NEXT);
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(m.state("type"), "type: Medium (2 MB)\ndrive: C: 500 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("drive"), "type: Medium (2 MB)\ndrive: D: 300 MB\nfolder: \\GAMES\\PANEL\nfocus: DriveList\n");
+    EXPECT_EQ(m.state("typed"), "type: Medium (2 MB)\ndrive: D: 300 MB\nfolder: MOUSE\nfocus: Editbox\n");
     m.expect_installed('D', "MOUSE", run.output);
     m.expect_type('D', "MOUSE", "Medium");
 }
@@ -406,9 +436,12 @@ TEST(PanelRun, ATypeThatFitsNowhereEmptiesTheDriveListUntilAnotherIsChosen) {
     m.free_space = "C=100000000,D=100000000";
     // Large fits on no drive: Next is refused with a message (closed with Escape). Back on
     // Small, Next goes on.
-    ProgramResult run = m.play("wait 500\nkey Down\nwait 200\nkey Shift+Tab\nkey Enter\nwait 500\nkey Escape\n"
-                               "wait 200\nkey Tab\nkey Up\nwait 200\nkey Shift+Tab\nkey Enter\n" + std::string(AFTER_NEXT));
+    ProgramResult run = m.play("wait 500\nkey Down\nwait 200\ndump nowhere.bmp\nkey Shift+Tab\nkey Enter\nwait 500\nkey Escape\n"
+                               "wait 200\nkey Tab\nkey Up\nwait 200\ndump back.bmp\nkey Shift+Tab\nkey Enter\n" + std::string(AFTER_NEXT));
     EXPECT_EQ(run.status, 0) << run.output;
+    // No drive line is selected while the list is empty.
+    EXPECT_EQ(m.state("nowhere"), "type: Large (452 MB)\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
+    EXPECT_EQ(m.state("back"), "type: Small (1 MB)\ndrive: C: 100 MB\nfolder: \\GAMES\\PANEL\nfocus: TypeList\n");
     m.expect_installed('C', "GAMES/PANEL", run.output);
     m.expect_type('C', "GAMES/PANEL", "Small");
     EXPECT_FALSE(fs::exists(m.drive('D', "GAMES")));

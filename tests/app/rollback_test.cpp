@@ -16,6 +16,7 @@
 #include "app/transfer.h"
 #include "tests/app/install_machine.h"
 #include "tests/support/machine_snapshot.h"
+#include "tests/support/privileges.h"
 
 namespace fs = std::filesystem;
 
@@ -217,8 +218,8 @@ TEST_F(RollBack, AMissingProgressBarIsReportedAndTheInstallationGoesOn) {
     EXPECT_TRUE(fs::exists(c("GAMES/RB/data/level.dat")));
 }
 
-// A drive D: that fills up: a small memory file system where one can be mounted, else a faked
-// free-space figure that the host layer uses up like a disk.
+// A drive D: that fills up: a small memory file system in the test's own mount namespace, or a
+// faked free-space figure that the host layer uses up like a disk.
 struct FullDisk : RollBack, testing::WithParamInterface<bool> {
     std::string mounted;
     void SetUp() override {
@@ -226,8 +227,8 @@ struct FullDisk : RollBack, testing::WithParamInterface<bool> {
         std::string folder = root + "/drives/d";
         fs::create_directories(folder);
         if (GetParam()) {
-            if (mount("setup-test", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
-                GTEST_SKIP() << "no tmpfs can be mounted here";
+            std::string why = mount_memory_file_system(folder, "64k");
+            if (!why.empty()) GTEST_SKIP() << why;
             mounted = folder;
         } else {
             ASSERT_EQ(host_set_free_space_override('D', 64 * 1024), 0);

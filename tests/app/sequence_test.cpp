@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "tests/app/medium.h"
@@ -55,6 +56,12 @@ struct DemoMedium : ::testing::Test {
         return run_program("cd '" + dir.path.string() + "' && " + environment + " SETUP_FREE_SPACE=C=2000000000,Z=1000000000" +
                            " SETUP_ROOT='" + root + "' '" + medium + "/setup' " + display + " /play='" + path + "'");
     }
+    // What the installer wrote down beside the picture `name` that the script dumped.
+    std::string state(const std::string& name) const {
+        std::string text = read_file(dir.file(name + ".state"));
+        std::erase(text, '\r');
+        return text;
+    }
     void expect_screen(const std::string& name) {
         std::string problem = screen_manifest_check(name, dir.file(name + ".bmp"));
         EXPECT_TRUE(problem.empty()) << problem;
@@ -96,6 +103,16 @@ TEST_F(DemoMedium, TheDemoScriptInstallsThroughTheThreeScreens) {
     EXPECT_NE(run.output.find(README_LINE), std::string::npos) << run.output;
     for (const char* screen : {"demo_panel", "demo_installing", "demo_done"}) expect_screen(screen);
     EXPECT_TRUE(fs::exists(dir.file("demo_done.png")));
+    // What the person sees at each step: the panel with the first type on the first drive and
+    // the default folder, the focus on the type list; no choice and no focus while the copy
+    // runs; the focus on OK when it is done.
+    EXPECT_TRUE(std::regex_match(state("demo_panel"), std::regex("type: Typical \\([0-9.]+ MB\\)\n"
+                                                                 "drive: C:  2000 MB free\n"
+                                                                 "folder: \\\\GAMES\\\\COURIER\n"
+                                                                 "focus: TypeList\n")))
+        << state("demo_panel");
+    EXPECT_EQ(state("demo_installing"), "");
+    EXPECT_EQ(state("demo_done"), "focus: OK\n");
 }
 
 TEST_F(DemoMedium, TheHeadlessDisplayWithoutAScriptStopsAtOnce) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -122,7 +123,15 @@ TEST_F(Transfer, CopiesTheListAndLogsEveryFolderAndFileInOrder) {
 TEST_F(Transfer, LogHeaderAndItsMoveIntoTheDestination) {
     medium_file("small.lst", "s=0\r\n");
     load(SETTINGS);
+    auto today = [] {  // month/day/year, as the log writes it
+        time_t now = time(nullptr);
+        char date[16];
+        strftime(date, sizeof date, "%m/%d/%y", localtime(&now));
+        return std::string(date);
+    };
+    std::string started = today();
     EXPECT_EQ(install(), SCREEN_ADVANCE);
+    std::string ended = today();
     EXPECT_FALSE(fs::exists(c("uninst.log")));
     std::string text = dir.read("root/drives/c/GAMES/TEST/uninst.log");
     EXPECT_NE(text.find("\r\n"), std::string::npos); // text mode: CR LF on every host
@@ -137,6 +146,8 @@ TEST_F(Transfer, LogHeaderAndItsMoveIntoTheDestination) {
     EXPECT_TRUE(std::regex_match(lines[7], std::regex("Installed: \\d\\d/\\d\\d/\\d\\d at "
                                                       "\\d\\d:\\d\\d:\\d\\d\\.")))
         << lines[7];
+    std::string date = lines[7].substr(strlen("Installed: "), 8);
+    EXPECT_TRUE(date == started || date == ended) << date << ", the test ran on " << started;
     EXPECT_EQ(lines[8], "");
     EXPECT_EQ(lines[9], "-- Log Begin --");
     EXPECT_EQ(lines.back(), "-- Log End--");

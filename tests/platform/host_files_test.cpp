@@ -1,6 +1,7 @@
 // Files and folders by Windows path: text mode, relative opens, folder creation results,
 // deleting, moving and listing, against real folders of a temporary system root.
 #include "host_fixture.h"
+#include "tests/support/privileges.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,12 +108,11 @@ TEST_F(HostFiles, MakingAFolderTellsItsFailuresApart) {
     EXPECT_EQ(host_last_error(), HOST_ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(host_make_directory("C:\\a:b"), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_NAME);
-    if (geteuid() != 0) {  // the super-user is never refused
+    run_unprivileged(temp, [&] {  // the super-user is never refused
         chmod((drive_c + "/Games").c_str(), 0555);
         EXPECT_EQ(host_make_directory("C:\\Games\\locked"), -1);
         EXPECT_EQ(host_last_error(), HOST_ERROR_ACCESS);
-        chmod((drive_c + "/Games").c_str(), 0755);
-    }
+    });
     EXPECT_EQ(host_path_type("c:\\games"), HOST_PATH_FOLDER);
     EXPECT_EQ(host_path_type("C:\\FILE"), HOST_PATH_FILE);
     EXPECT_EQ(host_path_type("C:\\none"), HOST_PATH_NONE);
@@ -222,20 +222,16 @@ TEST_F(HostFiles, SourcesAreFilesAndPipesReadWithoutWaitingLong) {
 }
 
 TEST_F(HostFiles, MovingAcrossFileSystemsCopies) {
-    // /dev/shm is a memory file system on most hosts; skip where it shares the temp folder's.
-    struct stat shm, tmp;
-    if (stat("/dev/shm", &shm) != 0 || stat(temp.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
-        GTEST_SKIP() << "no second file system";
-    char pattern[] = "/dev/shm/host_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    ASSERT_EQ(symlink(pattern, (root + "/drives/e").c_str()), 0);
+    std::string drive_e = root + "/drives/e";
+    ASSERT_EQ(mkdir(drive_e.c_str(), 0755), 0);
+    std::string why = mount_memory_file_system(drive_e, "1m");
+    if (!why.empty()) GTEST_SKIP() << why;
     std::string content(300000, 'c');
     write_file(drive_c + "/big.bin", content);
     EXPECT_EQ(host_move_file("C:\\big.bin", "E:\\big.bin"), 0) << host_last_error_text();
     EXPECT_FALSE(exists(drive_c + "/big.bin"));
-    EXPECT_EQ(read_file(std::string(pattern) + "/big.bin"), content);
-    unlink((std::string(pattern) + "/big.bin").c_str());
-    rmdir(pattern);
+    EXPECT_EQ(read_file(drive_e + "/big.bin"), content);
+    umount(drive_e.c_str());
 }
 
 TEST_F(HostFiles, ListingNamesEveryEntryOnce) {

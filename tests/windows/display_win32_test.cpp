@@ -10,6 +10,7 @@
 #include "host_win32_fixture.h"
 #include "platform/display.h"
 #include "platform/png_write.h"
+#include "platform/win32/display_win32.h"
 
 namespace {
 
@@ -201,4 +202,89 @@ TEST_F(WinHost, PngFilesHoldTheRowsAndThePaletteUncompressed) {
             EXPECT_EQ(uint8_t(image[7 + y * (1 + width) + 1 + x]), pixels[y][x]);
     }
     EXPECT_EQ(png_write_indexed(file.c_str(), 0, 1, &pixels[0][0], 8, palette), -1);
+}
+
+// The display a player gets without choosing one: DirectDraw's exclusive full-screen mode at
+// 640 x 480 in 256 colours, and the keyboard read through DirectInput, whose keys come from the
+// system's input rather than the window's messages. Wine provides both on the X display.
+class WinDefaultDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no desktop to show a window on";
+        DEVMODEA mode = {};
+        mode.dmSize = sizeof mode;
+        ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+        desktop_bits = mode.dmBitsPerPel;
+        display_select(DISPLAY_SDL, 0);
+        ASSERT_EQ(display_start(), 0);
+        ASSERT_EQ(display_open(640, 480, 8), 0);
+        window = FindWindowA("TYV95 Class", nullptr);
+        ASSERT_NE(window, nullptr);
+        SetForegroundWindow(window);
+        keys(); // what the opening reported
+    }
+    void TearDown() override { display_stop(); }
+
+    // The keys that arrived, as (scan code, down), after the platform has nothing more to say.
+    std::vector<std::pair<int, int>> keys() {
+        std::vector<std::pair<int, int>> keys;
+        for (int pass = 0; pass < 20; pass++) {
+            display_pump();
+            display_event event;
+            while (display_next_event(&event))
+                if (event.type == DISPLAY_EVENT_KEY) keys.push_back({event.code, event.down});
+            Sleep(10);
+        }
+        return keys;
+    }
+
+    DWORD desktop_bits = 0;
+    HWND window = nullptr;
+};
+
+TEST_F(WinDefaultDisplay, IsExclusiveFullScreenWithDirectInputKeys) {
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    EXPECT_EQ(mode.dmPelsWidth, 640u);
+    EXPECT_EQ(mode.dmPelsHeight, 480u);
+    EXPECT_EQ(mode.dmBitsPerPel, 8u);
+    EXPECT_TRUE(win32_full_screen());
+    ASSERT_TRUE(win32_input_direct());
+
+    // The frame fills the screen in its palette's colours.
+    std::vector<uint8_t> pixels(640 * 480, 0);
+    for (int x = 100; x < 200; x++)
+        pixels[240 * 640 + x] = 9;
+    display_copy(pixels.data(), 640, 0, 0, 640, 480);
+    uint8_t palette[768] = {};
+    palette[9 * 3 + 0] = 63; // entry 9 pure red, entry 0 black
+    display_set_palette(palette, 0, 256);
+    display_present();
+    // The system shows the primary surface a moment later.
+    HDC screen = GetDC(nullptr);
+    for (int i = 0; i < 500 && GetPixel(screen, 150, 240) != RGB(255, 0, 0); i++) {
+        display_pump();
+        Sleep(10);
+    }
+    EXPECT_EQ(GetPixel(screen, 150, 240), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(screen, 150, 241), RGB(0, 0, 0));
+    ReleaseDC(nullptr, screen);
+
+    // A key pressed on the keyboard arrives; one only posted to the window does not.
+    INPUT press[2] = {};
+    for (INPUT& input : press) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wScan = 0x1E; // A
+        input.ki.dwFlags = KEYEVENTF_SCANCODE;
+    }
+    press[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    ASSERT_EQ(SendInput(2, press, sizeof(INPUT)), 2u);
+    PostMessageA(window, WM_KEYDOWN, 'B', 0x00300001);
+    EXPECT_EQ(keys(), (std::vector<std::pair<int, int>>{{0x1E, 1}, {0x1E, 0}}));
+
+    // Closing gives the desktop its own mode back.
+    display_stop();
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    EXPECT_EQ(mode.dmBitsPerPel, desktop_bits);
 }

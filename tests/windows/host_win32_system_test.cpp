@@ -99,12 +99,13 @@ TEST_F(WinHost, AnInterruptIsPendingUntilCleared) {
     static volatile int calls = 0;
     host_on_interrupt([] { calls = calls + 1; });
     EXPECT_EQ(host_interrupt_pending(), 0);
-    // Ctrl+C reaches every process of the console; one is made for this test when there is none.
-    bool own_console = AllocConsole() != 0;
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
-        host_on_interrupt(nullptr);
-        GTEST_SKIP() << "no console delivers Ctrl+C here (Wine without a terminal)";
-    }
+    // Ctrl+C reaches every process of a console, so the test takes a console of its own (under
+    // Wine without a terminal, the one it has delivers no events). The standard handles are
+    // kept: the test's output goes where it went before.
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE), errors = GetStdHandle(STD_ERROR_HANDLE);
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
     for (int i = 0; i < 200 && !host_interrupt_pending(); i++)
         Sleep(10);
     EXPECT_EQ(host_interrupt_pending(), 1);
@@ -112,5 +113,7 @@ TEST_F(WinHost, AnInterruptIsPendingUntilCleared) {
     host_interrupt_clear();
     EXPECT_EQ(host_interrupt_pending(), 0);
     host_on_interrupt(nullptr);
-    if (own_console) FreeConsole();
+    FreeConsole();
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    SetStdHandle(STD_ERROR_HANDLE, errors);
 }
