@@ -19,7 +19,7 @@ checks=${*:-system-headers relative-includes}
 
 # The C library that every part may use (the hooks allocate; no streams, threads or clocks).
 c_library='cstddef|cstdint|cstdio|cstdlib|cstring|cstdarg|cctype|climits|cmath|cerrno|initializer_list'
-posix='unistd\.h|fcntl\.h|dirent\.h|poll\.h|pwd\.h|spawn\.h|sys/[a-z_]+\.h'
+posix='unistd\.h|fcntl\.h|dirent\.h|poll\.h|pwd\.h|ftw\.h|spawn\.h|sys/[a-z_]+\.h'
 
 # allowed <folders> <headers>: the angle-bracket includes of the sources in the folders (the
 # first words of a find command) that are not among the headers, an extended regular
