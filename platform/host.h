@@ -44,6 +44,7 @@ constexpr int HOST_ERROR_TIMEOUT = 1460;        // nothing arrived in the time g
 constexpr int HOST_ERROR_DIRECTORY = 267;       // a file named where a folder is needed
 constexpr int HOST_ERROR_BAD_REGISTRY = 1009;   // registry file damaged or in a foreign format
 constexpr int HOST_ERROR_CANCELLED = 1223;      // a wait given up because of an interrupt
+constexpr int HOST_ERROR_BUSY = 170;            // a Wine server holds the prefix at the system root
 
 // The reason of the most recent failure of any host_ call (successful calls leave it alone).
 int host_last_error();

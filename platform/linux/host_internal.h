@@ -54,3 +54,17 @@ int host_write_all(int descriptor, const void* data, size_t size);
 // "\n". `mode` is "r", "w" or "a", with "+" for update. Takes ownership of `raw` on success;
 // null (raw untouched) on failure.
 FILE* host_text_stream(FILE* raw, const char* mode);
+
+// Whether the system root is a Wine prefix (system.reg or dosdevices/ in it, or made as one);
+// false also when the root cannot be made.
+bool host_root_is_prefix();
+
+// The Programs folder a prefix made by the installer gets, as Wine names it:
+// "C:\users\<user>\AppData\Roaming\Microsoft\Windows\Start Menu\Programs". -1 when it does not
+// fit.
+int host_wine_programs_folder(char* out, size_t size);
+
+// 0 when no Wine server serves the prefix at the system root; -1 with HOST_ERROR_BUSY and a
+// message that says how to end it when one does (it holds the registry in memory and would
+// write it back over any change made beside it).
+int host_wine_server_check();
