@@ -218,6 +218,11 @@ struct host_version {
 void host_get_version(host_version* out);
 // 1 when the user may change the machine (on Windows NT: member of Administrators).
 int host_is_administrator();
+// 0 when the machine may be changed now; -1 with HOST_ERROR_BUSY and a sentence that says
+// what to do when another program holds it: on Linux, a Wine server running for the prefix
+// that is the system root (it would write its own registry over every change). Call before
+// making anything.
+int host_check_machine();
 
 // Starts and stops the component system that shell links need; 0 or -1. Call once before the
 // first host_create_shortcut. On Linux there is nothing to start.

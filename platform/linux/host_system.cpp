@@ -62,6 +62,8 @@ void host_get_version(host_version* out) {
 
 int host_is_administrator() { return 1; }
 
+int host_check_machine() { return host_root_is_prefix() ? host_wine_server_check() : 0; }
+
 int host_shell_init() { return 0; }
 
 void host_shell_exit() {}

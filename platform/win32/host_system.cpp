@@ -191,3 +191,6 @@ void host_message_box(const char* caption, const char* text) {
 }
 
 void host_error_box(const char* text) { show_box("", text, MB_ICONERROR); }
+
+// Windows itself keeps the registry: nothing else holds the machine.
+int host_check_machine() { return 0; }
