@@ -70,6 +70,22 @@ size_t utf8_decode(const char* text, size_t length, uint32_t* code) {
     return count;
 }
 
+uint32_t cp1252_fold(uint32_t code) {
+    if (code >= 'A' && code <= 'Z') return code + 32;
+    if (code >= 0xC0 && code <= 0xDE && code != 0xD7) return code + 32;
+    if (code == 0x160 || code == 0x152 || code == 0x17D) return code + 1;
+    if (code == 0x178) return 0xFF;
+    return code;
+}
+
+size_t host_name_decode(const char* text, size_t length, uint32_t* code) {
+    if (length == 0) return 0;
+    size_t taken = utf8_decode(text, length, code);
+    if (taken) return taken;
+    *code = cp1252_decode(static_cast<unsigned char>(text[0]));
+    return 1;
+}
+
 long cp1252_from_utf8(const char* text, size_t length, char* out, size_t size) {
     size_t used = 0;
     for (size_t i = 0; i < length;) {

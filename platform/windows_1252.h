@@ -21,6 +21,15 @@ long cp1252_to_utf8(const char* text, size_t length, char* out, size_t size);
 // that Windows-1252 cannot hold.
 long cp1252_from_utf8(const char* text, size_t length, char* out, size_t size);
 
+// The letter-case fold used for names: ASCII and the other letters of Windows-1252 to lower
+// case (code points in, code points out).
+uint32_t cp1252_fold(uint32_t code);
+
+// Reads one character of a host name: UTF-8 where the bytes are UTF-8, else one byte taken as
+// Windows-1252 (names that older versions wrote as raw bytes). Returns the bytes it took (at
+// least 1 when `length` is not 0).
+size_t host_name_decode(const char* text, size_t length, uint32_t* code);
+
 // Reads one UTF-8 character from `text` (at most `length` bytes) into `code`; returns the
 // bytes it took, or 0 for an invalid, overlong or cut sequence or a surrogate.
 size_t utf8_decode(const char* text, size_t length, uint32_t* code);

@@ -119,19 +119,10 @@ uint32_t next_code(const char** at, const char* end) {
     return code;
 }
 
-// The letter-case fold used for names: ASCII and the letters of Windows-1252.
-uint32_t fold(uint32_t code) {
-    if (code >= 'A' && code <= 'Z') return code + 32;
-    if (code >= 0xC0 && code <= 0xDE && code != 0xD7) return code + 32;
-    if (code == 0x160 || code == 0x152 || code == 0x17D) return code + 1;
-    if (code == 0x178) return 0xFF;
-    return code;
-}
-
 char* fold_text(const char* text) {
     buffer b = {};
     const char* end = text + strlen(text);
-    while (text < end) put_code(&b, fold(next_code(&text, end)));
+    while (text < end) put_code(&b, cp1252_fold(next_code(&text, end)));
     return take(&b);
 }
 

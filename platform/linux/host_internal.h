@@ -34,6 +34,11 @@ unsigned host_drive_folders(const char* folders[26]);
 // failure.
 FILE* host_limited_stream(FILE* raw, char letter, const char* mode);
 
+// The Windows-1252 form of a host name (`length` bytes of UTF-8) into `out`. A name with
+// characters Windows-1252 cannot hold fails with HOST_ERROR_INVALID_NAME; bytes that are not
+// UTF-8 (a name written by an older version) are kept as they are.
+int host_windows_name(const char* name, size_t length, char* out, size_t size);
+
 // Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.
 int host_make_folders(const char* native_path);
 
