@@ -1,14 +1,16 @@
 // The registry part of the host layer: keys below HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
 // with string values. Included by platform/host.h; callers include that header.
 //
-// On Linux the registry is SETUP_ROOT/registry.reg in the REGEDIT4 text format. Every change
+// On Linux the registry is the Wine prefix's system.reg and user.reg in Wine's format, or in a
+// root of the older layout SETUP_ROOT/registry.reg in the REGEDIT4 text format. Every change
 // locks the file against other processes, reads it, applies the change and replaces the file
 // by a completely written new one, so neither a crash nor a second writer loses anything. A
 // damaged or foreign file is never overwritten: every call then fails with
 // HOST_ERROR_BAD_REGISTRY and host_last_error_text() names the file and the line. A read-only
 // registry file is read but never replaced: changes fail with HOST_ERROR_ACCESS. A change that
 // has to wait for another program's lock gives up with HOST_ERROR_CANCELLED when an interrupt
-// arrives (host_interrupt_pending).
+// arrives (host_interrupt_pending). In a prefix that a running Wine server holds, every change
+// fails with HOST_ERROR_BUSY (see host_check_machine).
 #pragma once
 
 #include "platform/host.h"

@@ -15,9 +15,10 @@ int host_fail_errno(int system_error, const char* what);
 // The HOST_ERROR_* number for an errno value.
 int host_error_from_errno(int system_error);
 
-// The system root as an absolute host path without a trailing slash, created with its
-// drives/c, C:\WINDOWS and C:\WINDOWS\Start Menu\Programs folders on first use. Null (error
-// recorded) when it cannot be made.
+// The system root as an absolute host path without a trailing slash, created on first use: a
+// new Wine prefix with drive C, C:\windows and the user's Programs folder, or in the older
+// layout drives/c, C:\WINDOWS and C:\WINDOWS\Start Menu\Programs. Null (error recorded) when
+// it cannot be made.
 const char* host_root_folder();
 // Writes root + "/" + name; -1 when it does not fit.
 int host_root_file(const char* name, char* out, size_t size);
