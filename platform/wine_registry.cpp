@@ -317,9 +317,16 @@ bool next_line(parser* p) {
 
 // Checks the data of a value (after "="): a string, a number or bytes, the bytes possibly
 // continued on further lines ending in "\". Leaves the parser on the value's last line.
+// Whether the text from `at` to `end` starts with `word`.
+bool starts(const char* at, const char* end, const char* word) {
+    size_t length = strlen(word);
+    return size_t(end - at) >= length && memcmp(at, word, length) == 0;
+}
+
 int check_data(parser* p, const char* data) {
     const char* end = p->line_end;
-    if (*data == '"' || strncmp(data, "str(", 4) == 0) {
+    if (data == end) return fail(p, "value without data");
+    if (*data == '"' || starts(data, end, "str(")) {
         if (*data == 's') {
             const char* close = static_cast<const char*>(memchr(data, ')', size_t(end - data)));
             if (!close || close + 2 > end || close[1] != ':') return fail(p, "bad string kind");
@@ -334,16 +341,16 @@ int check_data(parser* p, const char* data) {
         if (data != end) return fail(p, "text after a string");
         return 0;
     }
-    if (strncmp(data, "dword:", 6) == 0) {
+    if (starts(data, end, "dword:")) {
         data += 6;
         if (end - data != 8) return fail(p, "dword is not eight hexadecimal digits");
         for (; data < end; data++)
             if (hex_digit(*data) < 0) return fail(p, "dword is not eight hexadecimal digits");
         return 0;
     }
-    if (strncmp(data, "hex", 3) != 0) return fail(p, "unknown value kind");
+    if (!starts(data, end, "hex")) return fail(p, "unknown value kind");
     data += 3;
-    if (*data == '(') {
+    if (data < end && *data == '(') {
         const char* c = data + 1;
         while (c < end && hex_digit(*c) >= 0) c++;
         if (c == data + 1 || c == end || *c != ')') return fail(p, "bad value kind");
@@ -355,9 +362,13 @@ int check_data(parser* p, const char* data) {
         while (data < end && (*data == ' ' || *data == '\t')) data++;
         if (data == end) return 0;
         if (*data == '\\' && data + 1 == end) {
+            // A continued line goes on with bytes: an empty one would take in whatever line
+            // is written after the value.
             if (!next_line(p)) return fail(p, "binary value cut off");
             data = p->line;
             end = p->line_end;
+            while (data < end && (*data == ' ' || *data == '\t')) data++;
+            if (data == end) return fail(p, "binary value continued on an empty line");
             continue;
         }
         if (end - data < 2 || hex_digit(data[0]) < 0 || hex_digit(data[1]) < 0)
@@ -395,9 +406,10 @@ int parse_key(parser* p, winereg_key** out) {
         const char* line = p->line;
         if (line == p->line_end) continue;
         if (*line == '#') {
-            if (strncmp(line, "#time=", 6) == 0) continue;
-            if (size_t(p->line_end - line) == 5 && strncmp(line, "#link", 5) == 0) key->link = true;
-            put(&extra, line, size_t(p->line_end - line) + (p->line_end < p->end ? 1 : 0));
+            if (starts(line, p->line_end, "#time=")) continue;
+            if (size_t(p->line_end - line) == 5 && starts(line, p->line_end, "#link")) key->link = true;
+            put(&extra, line, size_t(p->line_end - line));
+            put(&extra, "\n", 1);
             continue;
         }
         if (*line != '"' && *line != '@') {
@@ -421,8 +433,13 @@ int parse_key(parser* p, winereg_key** out) {
                                    : nullptr;
         if (value) {
             value->name = value_text;
-            size_t length = size_t(p->line_end - line) + (p->line_end < p->end ? 1 : 0);
-            value->text = copy_range(line, length);
+            // With its line end even at the end of the file, for a key rebuilt around it.
+            size_t length = size_t(p->line_end - line);
+            value->text = static_cast<char*>(malloc(length + 2));
+            if (value->text) {
+                memcpy(value->text, line, length);
+                memcpy(value->text + length, "\n", 2);
+            }
         }
         if (!value || !value->text) {
             if (value) free_values(value); else free(value_text);
@@ -503,6 +520,12 @@ int winereg_parse(const char* text, size_t length, winereg* out, char* error, si
     out->keys = nullptr;
     if (error_size) error[0] = 0;
     parser p = {text, text + length, text, text, 1, error, error_size};
+    // The kept lines are written back as C strings: a NUL byte (which Wine never writes) would
+    // cut them.
+    if (const char* nul = static_cast<const char*>(memchr(text, 0, length))) {
+        for (const char* c = text; c < nul; c++) p.number += *c == '\n';
+        return fail(&p, "NUL byte");
+    }
     const char* newline = static_cast<const char*>(memchr(text, '\n', length));
     p.line_end = newline ? newline : p.end;
     size_t signature = sizeof SIGNATURE - 1;
