@@ -148,8 +148,7 @@ const char* host_root_folder() {
     // A root that holds a Wine prefix's registry or drive links is a prefix; one with the
     // older layout stays in it; a new one is made as a prefix unless the tests ask otherwise.
     bool prefix = wine_prefix_present(absolute);
-    bool made_here = !prefix && !older_layout_present(absolute);
-    if (made_here) {
+    if (!prefix && !older_layout_present(absolute)) {
         const char* layout = getenv(LAYOUT_VARIABLE);
         prefix = !layout || strcmp(layout, "drives") != 0;
     }
@@ -174,8 +173,9 @@ const char* host_root_folder() {
     char saved_text[512];
     snprintf(saved_text, sizeof saved_text, "%s", host_last_error_text());
     if (prefix) {
-        // A prefix that Wine made is complete; it is left as it is.
-        if (made_here) make_prefix(g_root);
+        // A prefix Wine has written its registry to is complete and left as it is (its owner
+        // may have removed a drive); one the layer started is completed, also after a crash.
+        if (!entry_exists(g_root, "system.reg")) make_prefix(g_root);
     } else {
         char drive_c[NATIVE_PATH_MAX];
         struct stat info;

@@ -50,8 +50,9 @@ TEST(WinePrefixInstall, WineListsTheProductTheInstallerPutIntoANewPrefix) {
 
 TEST(WinePrefixInstall, RunningWineServerStopsTheInstallerBeforeItMakesAnything) {
     PrefixMedium m("Hollow");
-    // A prefix as Wine makes it, with drive C and Z: for the host's root.
+    // A prefix as Wine makes it, with its registry, drive C and Z: for the host's root.
     ASSERT_TRUE(fs::create_directories(m.root + "/dosdevices"));
+    m.dir.write("root/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n");
     ASSERT_TRUE(fs::create_directories(m.root + "/drive_c"));
     fs::create_directory_symlink("../drive_c", m.root + "/dosdevices/c:");
     fs::create_directory_symlink("/", m.root + "/dosdevices/z:");
