@@ -213,14 +213,19 @@ regfile_key* find_key(session* s, const host_reg_key* key) {
     return found;
 }
 
-// A name or text of the installer (Windows-1252) as the UTF-8 a prefix's registry holds.
+// A name or text of the installer (Windows-1252) as the UTF-8 a prefix's registry holds, in a
+// block of its own: values have no length limit.
 struct utf8_text {
-    char text[HOST_PATH_MAX * 3];
+    char* text = nullptr;
+    ~utf8_text() { free(text); }
 };
 
 bool to_utf8(const char* text, utf8_text* out) {
-    if (cp1252_to_utf8(text, strlen(text), out->text, sizeof out->text) >= 0) return true;
-    host_fail(HOST_ERROR_TOO_LONG, "registry text too long: %.40s...", text);
+    size_t length = strlen(text);
+    // Each character takes at most three bytes in UTF-8.
+    out->text = static_cast<char*>(malloc(length * 3 + 1));
+    if (out->text && cp1252_to_utf8(text, length, out->text, length * 3 + 1) >= 0) return true;
+    host_fail(HOST_ERROR_NO_MEMORY, "no memory for registry text");
     return false;
 }
 

@@ -125,6 +125,12 @@ TEST_F(WinePrefix, RegistryGoesToThePrefixFilesAndKeepsTheRest) {
     ASSERT_EQ(host_reg_open_key(HOST_REG_LOCAL_MACHINE, "software\\maker\\\xfc" "ber spiel", &key), 0);
     ASSERT_EQ(host_reg_get_string(&key, "PATH", value, sizeof value), 0) << host_last_error_text();
     EXPECT_STREQ(value, "C:\\Spiele\\\xdc" "ber");
+    // Values have no length limit, as in the older layout.
+    std::string long_value(5000, '\xe9');
+    ASSERT_EQ(host_reg_set_string(&key, "Long", long_value.c_str()), 0) << host_last_error_text();
+    std::string read_back(6000, 0);
+    ASSERT_EQ(host_reg_get_string(&key, "Long", read_back.data(), read_back.size()), 0);
+    EXPECT_EQ(read_back.c_str(), long_value);
     // A string Windows-1252 cannot hold is reported, not mangled.
     ASSERT_EQ(host_reg_open_key(HOST_REG_LOCAL_MACHINE, "Software\\Test Maker\\Game", &key), 0);
     EXPECT_EQ(host_reg_get_string(&key, "\xfc\x80\x8c", value, sizeof value), -1);
