@@ -51,3 +51,8 @@ int host_reg_delete_value(const host_reg_key* key, const char* name);
 int host_reg_enum_key(const host_reg_key* key, int index, char* name, size_t size);
 // How many subkeys and values (of any kind) the key holds; either pointer may be null.
 int host_reg_query_info(const host_reg_key* key, int* subkeys, int* values);
+
+// 1 when 32-bit programs see HKEY_LOCAL_MACHINE\SOFTWARE at SOFTWARE\Wow6432Node, apart from
+// what 64-bit programs see there; 0 when there is one view (or the installer itself runs in
+// the 32-bit one). On Linux, 1 for a 64-bit Wine prefix.
+int host_reg_has_32bit_view();

@@ -522,3 +522,11 @@ int host_reg_query_info(const host_reg_key* key, int* subkeys, int* values) {
     if (values) *values = value_count;
     return 0;
 }
+
+int host_reg_has_32bit_view() {
+    session s;
+    if (!host_root_is_prefix() || begin_session(&s, HOST_REG_LOCAL_MACHINE, false) != 0) return 0;
+    bool win64 = winereg_is_win64(&s.wine_file);
+    end_session(&s);
+    return win64 ? 1 : 0;
+}

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/app/medium.h"
@@ -15,12 +16,19 @@ using namespace medium_test;
 
 // A medium whose root is left to the installer to make, as a Wine prefix.
 struct PrefixMedium : Medium {
-    explicit PrefixMedium(const std::string& title) : Medium(title) {}
+    explicit PrefixMedium(const std::string& title, const std::string& extra_settings = "")
+        : Medium(title, "s=20\r\nd=data\r\nf=files\\game.exe game.exe\r\n", extra_settings) {}
     std::string wine_env() const {
         return "SETUP_ROOT_LAYOUT=wine WINEPREFIX='" + root + "' WINEDEBUG=-all ";
     }
     ProgramResult setup_in_prefix() const {
         return run_program(wine_env() + env() + "'" + medium + "/setup' /silent");
+    }
+    std::string system_reg() const {
+        std::ifstream in(root + "/system.reg", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     ProgramResult wine(const std::string& command) const {
         return run_program(wine_env() + command);
@@ -39,7 +47,10 @@ TEST(WinePrefixInstall, WineListsTheProductTheInstallerPutIntoANewPrefix) {
 
     ProgramResult list = m.wine("wine uninstaller --list");
     ProgramResult value = m.wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\game.exe'");
+    // The product's program is no 64-bit program: a 32-bit program finds the product's key.
+    ProgramResult product = m.wine("wine reg query 'HKLM\\Software\\Lantern Games\\Hollow\\1.0' /reg:32");
     m.wine("wineserver -w");
+    EXPECT_EQ(product.status, 0) << product.output;
     EXPECT_NE(list.output.find("Hollow"), std::string::npos) << list.output;
     EXPECT_NE(value.output.find("C:\\GAMES\\Hollow\\game.exe"), std::string::npos) << value.output;
     // Wine wrote its registry back with the product's keys in it, and the uninstaller still
@@ -66,4 +77,45 @@ TEST(WinePrefixInstall, RunningWineServerStopsTheInstallerBeforeItMakesAnything)
     EXPECT_EQ(install.status, 1) << install.output;
     EXPECT_NE(install.output.find("wineserver -k"), std::string::npos) << install.output;
     EXPECT_EQ(after, before);
+}
+
+// The smallest head of a Windows program that names its machine type.
+std::string pe_program(unsigned machine) {
+    std::string program(0x48, '\0');
+    program[0] = 'M';
+    program[1] = 'Z';
+    program[0x3C] = 0x40;
+    program.replace(0x40, 4, std::string("PE\0\0", 4));
+    program[0x44] = char(machine & 0xFF);
+    program[0x45] = char(machine >> 8);
+    return program;
+}
+
+TEST(WinePrefixInstall, ProductKeyGoesToTheViewItsProgramReads) {
+    struct Case {
+        std::string program, settings, key;
+    };
+    const std::string native = "[SOFTWARE\\\\Lantern Games\\\\Hollow\\\\1.0]";
+    const std::string wow = "[SOFTWARE\\\\Wow6432Node\\\\Lantern Games\\\\Hollow\\\\1.0]";
+    const Case cases[] = {
+        {pe_program(0x8664), "", native},
+        {pe_program(0x14C), "", wow},
+        {"game", "", wow},
+        {pe_program(0x14C), "[Registry Settings]\nView=64\n", native},
+    };
+    for (const Case& c : cases) {
+        PrefixMedium m("Hollow", c.settings);
+        m.dir.write("medium/files/game.exe", c.program);
+        ProgramResult install = m.setup_in_prefix();
+        ASSERT_EQ(install.status, 0) << install.output;
+        std::string system = m.system_reg();
+        EXPECT_NE(system.find(c.key + " "), std::string::npos) << c.settings << system;
+        // The uninstall entry stays where Wine's uninstaller lists it, and the uninstaller
+        // removes the key from the view it went to.
+        EXPECT_NE(system.find("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Hollow]"),
+                  std::string::npos);
+        ProgramResult removed = m.uninstall("-y -f 'C:\\GAMES\\Hollow\\uninst.log'");
+        EXPECT_EQ(removed.status, 0) << removed.output;
+        EXPECT_EQ(m.system_reg().find("Hollow"), std::string::npos) << m.system_reg();
+    }
 }
