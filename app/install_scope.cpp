@@ -170,8 +170,10 @@ scope_verdict scope_of_key(const install_scope* scope, const char* key) {
         snprintf(path, sizeof path, "%s\\%s", SCOPE_UNINSTALL_KEY, name);
         return entry_naming(path, "UninstallString", scope->log_path, true);
     }
+    // The product key, in either registry view.
     for (int depth = 1; depth <= 3; depth++)
-        if (key_below(key, "SOFTWARE", depth, name)) return valueless_key(key);
+        if (key_below(key, "SOFTWARE\\Wow6432Node", depth, name) || key_below(key, "SOFTWARE", depth, name))
+            return valueless_key(key);
     return SCOPE_OUTSIDE;
 }
 

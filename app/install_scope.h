@@ -35,8 +35,8 @@ scope_verdict scope_of_folder(const install_scope* scope, const char* path, char
 // A "MadeShortcut" file: below the Programs folder, and when it exists, a shortcut to a file at
 // or below the destination folder.
 scope_verdict scope_of_shortcut(const install_scope* scope, const char* path, char* full);
-// An "AddedRegKey" key below HKEY_LOCAL_MACHINE: a product key (SOFTWARE and one to three names
-// below it) that holds no values, an App Paths entry whose "Path" is the destination, or an
+// An "AddedRegKey" key below HKEY_LOCAL_MACHINE: a product key (SOFTWARE, or the 32-bit
+// programs' SOFTWARE\Wow6432Node, and one to three names below it) that holds no values, an App Paths entry whose "Path" is the destination, or an
 // uninstall entry whose command names the log. A key that no longer exists is SCOPE_OURS.
 scope_verdict scope_of_key(const install_scope* scope, const char* key);
 // Why a verdict keeps something, for the list of what was left ("" for SCOPE_OURS).

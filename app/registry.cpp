@@ -21,6 +21,52 @@ constexpr int KEY_PATH_SIZE = 256;
 // elsewhere.
 char g_uninstall_key[KEY_PATH_SIZE * 2];
 
+// Where the product's own key goes: "SOFTWARE", or the 32-bit programs' view of it.
+const char NATIVE_SOFTWARE[] = "SOFTWARE";
+const char SOFTWARE_32BIT[] = "SOFTWARE\\Wow6432Node";
+const char* g_software = NATIVE_SOFTWARE;
+
+// Whether the installed program `path` is a 64-bit Windows program: its PE header names an
+// x64 or ARM64 machine. Anything else (a 32-bit program, a file that is no program) counts as
+// 32-bit, as the products of this installer are.
+bool program_is_64bit(const char* path) {
+    FILE* file = host_fopen(path, "rb");
+    if (!file) return false;
+    unsigned char header[64];
+    unsigned char pe[6];
+    bool wide = false;
+    if (fread(header, 1, sizeof header, file) == sizeof header && header[0] == 'M' && header[1] == 'Z') {
+        long offset = long(header[60] | header[61] << 8 | header[62] << 16 | uint32_t(header[63]) << 24);
+        if (fseek(file, offset, SEEK_SET) == 0 && fread(pe, 1, sizeof pe, file) == sizeof pe &&
+            memcmp(pe, "PE\0\0", 4) == 0) {
+            unsigned machine = unsigned(pe[4] | pe[5] << 8);
+            wide = machine == 0x8664 || machine == 0xAA64;
+        }
+    }
+    fclose(file);
+    return wide;
+}
+
+// Chooses where the product's key goes. Where 32-bit programs see a registry of their own, a
+// 32-bit product reads its key there: "Registry Settings" "View" (32 or 64) says which the
+// product is, else the machine type of the program its first shortcut starts.
+void choose_product_view(const sorted_dict* settings, const char* destination) {
+    g_software = NATIVE_SOFTWARE;
+    if (!host_reg_has_32bit_view()) return;
+    int32_t view = 0;
+    if (!settings_get_int(settings, "Registry Settings", "View", &view) || (view != 32 && view != 64)) {
+        const char* program = nullptr;
+        char path[SETUP_PATH_SIZE * 2];
+        view = 32;
+        if (settings_get_string(settings, "Shortcuts", "ProductExe", &program) && *program) {
+            join_path(path, sizeof path, destination, program);
+            if (program_is_64bit(path)) view = 64;
+        }
+    }
+    if (view == 32) g_software = SOFTWARE_32BIT;
+    debug_printf("The product's key goes to the %d-bit view.\n", int(view));
+}
+
 // Opens the key, or creates it after making sure that its parents exist; each key that is
 // created is reported, parents before children.
 int open_or_create(install_log* log, int root, const char* subkey, host_reg_key* out_key) {
@@ -86,7 +132,7 @@ int register_product(install_log* log, const char* company, const char* title, c
                      const char* destination_folder, const char* executable) {
     char path[KEY_PATH_SIZE * 2];
     host_reg_key key;
-    snprintf(path, sizeof path, "SOFTWARE\\%s\\%s\\%s", company, title, version);
+    snprintf(path, sizeof path, "%s\\%s\\%s\\%s", g_software, company, title, version);
     if (!open_reported(log, path, nullptr)) return 0;
 
     snprintf(path, sizeof path, "%s\\%s", SCOPE_APP_PATHS_KEY, executable);
@@ -146,6 +192,7 @@ void register_from_settings(install_session* session) {
         }
     }
     debug_printf("Adding registry keys...\n");
+    choose_product_view(settings, session->destination);
     register_product(&session->log, values[1], values[0], values[3], session->destination, values[2]);
     register_uninstaller(&session->log, values[0], session->destination);
 }

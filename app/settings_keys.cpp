@@ -112,6 +112,11 @@ const setting_key settings_keys[] = {
           "The installed program recorded with the product."),
     plain("Registry Settings", "Version", SETTING_TEXT, SETTING_REQUIRED, "registry",
           "The product's version recorded with it."),
+    plain("Registry Settings", "View", SETTING_TEXT, SETTING_OPTIONAL, "registry",
+          "32 or 64: the registry view the product reads, where 32-bit programs have one of their "
+          "own (a 64-bit Wine prefix puts theirs below SOFTWARE\\Wow6432Node). Without it, the "
+          "machine type of the program the first shortcut starts decides; a file that is no "
+          "64-bit program counts as 32-bit."),
     // The completion screen.
     text("AllDone", "Message", SETTING_TEXT, SETTING_WANTED, "Installation Complete.", "completion screen",
          "The closing message; \\n starts a new line. It must fit the completion panel."),

@@ -205,6 +205,12 @@ int interrupted_status(install_session* session) {
 int run_after_start_up(install_session* session, const unattended_options* unattended) {
     if (!medium_check_start(session->settings, !unattended->silent)) return SETUP_START_FAILED;
     const char* title = get_message_text("ProgramName");
+    // Nothing is made, not even the single-instance lock, while another program holds the
+    // machine (Wine running in the prefix).
+    if (host_check_machine() != 0) {
+        host_message_box(title, host_last_error_text());
+        return 1;
+    }
     wm_set_title(title);
     if (wm_title_in_use()) {
         system_message_box("%s", get_message_text("ErrInitTwice"));

@@ -45,6 +45,7 @@ constexpr int HOST_ERROR_TIMEOUT = 1460;        // nothing arrived in the time g
 constexpr int HOST_ERROR_DIRECTORY = 267;       // a file named where a folder is needed
 constexpr int HOST_ERROR_BAD_REGISTRY = 1009;   // registry file damaged or in a foreign format
 constexpr int HOST_ERROR_CANCELLED = 1223;      // a wait given up because of an interrupt
+constexpr int HOST_ERROR_BUSY = 170;            // a Wine server holds the prefix at the system root
 
 // The reason of the most recent failure of any host_ call (successful calls leave it alone).
 int host_last_error();
@@ -228,6 +229,11 @@ struct host_version {
 void host_get_version(host_version* out);
 // 1 when the user may change the machine (on Windows NT: member of Administrators).
 int host_is_administrator();
+// 0 when the machine may be changed now; -1 with HOST_ERROR_BUSY and a sentence that says
+// what to do when another program holds it: on Linux, a Wine server running for the prefix
+// that is the system root (it would write its own registry over every change). Call before
+// making anything.
+int host_check_machine();
 
 // Starts and stops the component system that shell links need; 0 or -1. Call once before the
 // first host_create_shortcut. On Linux there is nothing to start.

@@ -1,14 +1,16 @@
 // The registry part of the host layer: keys below HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
 // with string values. Included by platform/host.h; callers include that header.
 //
-// On Linux the registry is SETUP_ROOT/registry.reg in the REGEDIT4 text format. Every change
+// On Linux the registry is the Wine prefix's system.reg and user.reg in Wine's format, or in a
+// root of the older layout SETUP_ROOT/registry.reg in the REGEDIT4 text format. Every change
 // locks the file against other processes, reads it, applies the change and replaces the file
 // by a completely written new one, so neither a crash nor a second writer loses anything. A
 // damaged or foreign file is never overwritten: every call then fails with
 // HOST_ERROR_BAD_REGISTRY and host_last_error_text() names the file and the line. A read-only
 // registry file is read but never replaced: changes fail with HOST_ERROR_ACCESS. A change that
 // has to wait for another program's lock gives up with HOST_ERROR_CANCELLED when an interrupt
-// arrives (host_interrupt_pending).
+// arrives (host_interrupt_pending). In a prefix that a running Wine server holds, every change
+// fails with HOST_ERROR_BUSY (see host_check_machine).
 #pragma once
 
 #include "platform/host.h"
@@ -49,3 +51,8 @@ int host_reg_delete_value(const host_reg_key* key, const char* name);
 int host_reg_enum_key(const host_reg_key* key, int index, char* name, size_t size);
 // How many subkeys and values (of any kind) the key holds; either pointer may be null.
 int host_reg_query_info(const host_reg_key* key, int* subkeys, int* values);
+
+// 1 when 32-bit programs see HKEY_LOCAL_MACHINE\SOFTWARE at SOFTWARE\Wow6432Node, apart from
+// what 64-bit programs see there; 0 when there is one view (or the installer itself runs in
+// the 32-bit one). On Linux, 1 for a 64-bit Wine prefix.
+int host_reg_has_32bit_view();

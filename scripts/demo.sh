@@ -47,7 +47,7 @@ if [ "$on_screen" = no ]; then
 fi
 echo "exit status $status"
 
-product="$root/drives/c/GAMES/COURIER"
+product="$root/drive_c/GAMES/COURIER"
 if [ ! -f "$product/uninst.log" ]; then
     echo "Nothing was installed."
     exit "$status"
@@ -59,14 +59,16 @@ echo
 echo "== its installation log, C:\\GAMES\\COURIER\\uninst.log"
 tr -d '\r' < "$product/uninst.log"
 echo
-echo "== registry entries ($root/registry.reg)"
-tr -d '\r' < "$root/registry.reg" | awk '/^\[/ { show = /Lantern Games|Star Courier|courier.exe/ } show'
+echo "== registry entries ($root/system.reg, the Wine prefix's own)"
+awk '/^\[/ { show = /Lantern Games|Star Courier|courier.exe/ } show' "$root/system.reg"
 echo
-echo "== shortcuts, C:\\WINDOWS\\Start Menu\\Programs\\Lantern Games"
-ls "$root/drives/c/WINDOWS/Start Menu/Programs/Lantern Games"
+echo "== shortcuts, in the user's Programs folder of the prefix"
+ls "$root"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/"Lantern Games"
 echo
 echo "To remove it again:"
 echo "  SETUP_ROOT=$root $build/bin/qvuninst -f'C:\\GAMES\\COURIER\\uninst.log'"
 echo "To list what is installed:"
 echo "  SETUP_ROOT=$root $build/bin/qvuninst -l"
+echo "The root is a Wine prefix; where Wine is installed (apt-get install wine), it lists the product too:"
+echo "  WINEPREFIX=$root wine uninstaller --list"
 exit "$status"

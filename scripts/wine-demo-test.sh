@@ -23,7 +23,7 @@ product="$drive_c/GAMES/COURIER"
 rm -rf "$drive_c/GAMES" "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Lantern\ Games
 
 # The Linux installation of the same demo, for comparison.
-SETUP_ROOT="$work/root" "$native/demo/medium/setup" /silent 2>"$work/linux.err" ||
+SETUP_ROOT_LAYOUT=drives SETUP_ROOT="$work/root" "$native/demo/medium/setup" /silent 2>"$work/linux.err" ||
     fail "the Linux installation failed: $(cat "$work/linux.err")"
 linux_product="$work/root/drives/c/GAMES/COURIER"
 

@@ -32,7 +32,7 @@ rm -rf "$drive_c/GAMES" "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/Sta
 
 # The same script on Linux, for comparison.
 mkdir "$work/linux"
-(cd "$work/linux" && SETUP_ROOT="$work/root" "$native/demo/medium/setup" /video=headless "/play=$script") \
+(cd "$work/linux" && SETUP_ROOT_LAYOUT=drives SETUP_ROOT="$work/root" "$native/demo/medium/setup" /video=headless "/play=$script") \
     >"$work/linux.out" 2>&1 || fail "the Linux run failed: $(cat "$work/linux.out")"
 linux_product="$work/root/drives/c/GAMES/COURIER"
 

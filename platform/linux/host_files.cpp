@@ -265,7 +265,11 @@ int host_list_directory(const char* path, host_dir_visit_fn visit, void* user) {
         struct stat info;
         bool folder = written > 0 && size_t(written) < sizeof full && stat(full, &info) == 0 &&
                       S_ISDIR(info.st_mode);
-        visit(entry->d_name, folder, user);
+        // Names Windows-1252 cannot hold are shown as they are, for the messages that list
+        // what a folder holds.
+        char name[NATIVE_PATH_MAX];
+        bool converted = host_windows_name(entry->d_name, strlen(entry->d_name), name, sizeof name) == 0;
+        visit(converted ? name : entry->d_name, folder, user);
     }
     closedir(dir);
     return 0;

@@ -15,9 +15,10 @@ int host_fail_errno(int system_error, const char* what);
 // The HOST_ERROR_* number for an errno value.
 int host_error_from_errno(int system_error);
 
-// The system root as an absolute host path without a trailing slash, created with its
-// drives/c, C:\WINDOWS and C:\WINDOWS\Start Menu\Programs folders on first use. Null (error
-// recorded) when it cannot be made.
+// The system root as an absolute host path without a trailing slash, created on first use: a
+// new Wine prefix with drive C, C:\windows and the user's Programs folder, or in the older
+// layout drives/c, C:\WINDOWS and C:\WINDOWS\Start Menu\Programs. Null (error recorded) when
+// it cannot be made.
 const char* host_root_folder();
 // Writes root + "/" + name; -1 when it does not fit.
 int host_root_file(const char* name, char* out, size_t size);
@@ -33,6 +34,11 @@ unsigned host_drive_folders(const char* folders[26]);
 // drive's free-space figure. Takes ownership of `raw` on success; null (raw untouched) on
 // failure.
 FILE* host_limited_stream(FILE* raw, char letter, const char* mode);
+
+// The Windows-1252 form of a host name (`length` bytes of UTF-8) into `out`. A name with
+// characters Windows-1252 cannot hold fails with HOST_ERROR_INVALID_NAME; bytes that are not
+// UTF-8 (a name written by an older version) are kept as they are.
+int host_windows_name(const char* name, size_t length, char* out, size_t size);
 
 // Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.
 int host_make_folders(const char* native_path);
@@ -54,3 +60,17 @@ int host_write_all(int descriptor, const void* data, size_t size);
 // "\n". `mode` is "r", "w" or "a", with "+" for update. Takes ownership of `raw` on success;
 // null (raw untouched) on failure.
 FILE* host_text_stream(FILE* raw, const char* mode);
+
+// Whether the system root is a Wine prefix (system.reg or dosdevices/ in it, or made as one);
+// false also when the root cannot be made.
+bool host_root_is_prefix();
+
+// The Programs folder a prefix made by the installer gets, as Wine names it:
+// "C:\users\<user>\AppData\Roaming\Microsoft\Windows\Start Menu\Programs". -1 when it does not
+// fit.
+int host_wine_programs_folder(char* out, size_t size);
+
+// 0 when no Wine server serves the prefix at the system root; -1 with HOST_ERROR_BUSY and a
+// message that says how to end it when one does (it holds the registry in memory and would
+// write it back over any change made beside it).
+int host_wine_server_check();

@@ -1,6 +1,8 @@
 // Path translation on Linux: Windows-form paths to host paths (drive folder, then each
 // component matched without regard to letter case) and host paths back to Windows form (the
-// drive whose folder holds them, the longest match winning). Every file service calls these.
+// drive whose folder holds them, the longest match winning). Names are Windows-1252 on the
+// Windows side and UTF-8 on the host, as Wine names files, so that a desktop shows them and
+// Wine finds them. Every file service calls these.
 #include "platform/host.h"
 #include "platform/linux/host_internal.h"
 
@@ -13,11 +15,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/ascii.h"
+#include "platform/windows_1252.h"
 
 namespace {
 
-constexpr size_t MAX_NAME = 255;
+// A name of 255 Windows-1252 characters takes up to three times as many bytes in UTF-8.
+constexpr size_t MAX_NAME = 255 * 3;
+
+// Whether two host names are equal without regard to letter case (ASCII and the letters of
+// Windows-1252). Bytes that are not UTF-8 count as Windows-1252, so that names older versions
+// wrote as raw bytes are still found.
+bool names_equal_nocase(const char* a, size_t a_length, const char* b, size_t b_length) {
+    size_t i = 0, j = 0;
+    while (i < a_length && j < b_length) {
+        uint32_t x, y;
+        i += host_name_decode(a + i, a_length - i, &x);
+        j += host_name_decode(b + j, b_length - j, &y);
+        if (cp1252_fold(x) != cp1252_fold(y)) return false;
+    }
+    return i == a_length && j == b_length;
+}
 // Finds the entry of `folder` that matches `name` without regard to letter case, preferring an
 // exact match and else the first in byte order, so the choice never depends on the listing.
 // Writes the name to use into `found`; false when nothing matches.
@@ -35,8 +52,9 @@ bool match_entry(const char* folder, const char* name, size_t length, char* foun
     bool matched = false;
     while (const dirent* entry = readdir(dir)) {
         size_t entry_length = strlen(entry->d_name);
-        if (!ascii_equal_nocase(entry->d_name, entry_length, name, length)) continue;
-        if (!matched || strcmp(entry->d_name, found) < 0) memcpy(found, entry->d_name, length + 1);
+        if (entry_length > MAX_NAME || !names_equal_nocase(entry->d_name, entry_length, name, length))
+            continue;
+        if (!matched || strcmp(entry->d_name, found) < 0) memcpy(found, entry->d_name, entry_length + 1);
         matched = true;
     }
     closedir(dir);
@@ -130,9 +148,32 @@ size_t folder_match(const char* folder, const char* path) {
 
 } // namespace
 
+int host_windows_name(const char* name, size_t length, char* out, size_t size) {
+    long converted = cp1252_from_utf8(name, length, out, size);
+    if (converted >= 0) return 0;
+    // Bytes that are not UTF-8 are a name an older version wrote in Windows-1252: kept.
+    bool utf8 = true;
+    for (size_t i = 0; i < length && utf8;) {
+        uint32_t code;
+        size_t taken = utf8_decode(name + i, length - i, &code);
+        utf8 = taken != 0;
+        i += taken;
+    }
+    if (converted == -2 && utf8)
+        return host_fail(HOST_ERROR_INVALID_NAME, "the name \"%.*s\" holds characters that "
+                         "Windows-1252 cannot hold", int(length), name);
+    if (length >= size) return host_fail(HOST_ERROR_TOO_LONG, "name too long: %.*s", int(length), name);
+    memcpy(out, name, length);
+    out[length] = 0;
+    return 0;
+}
+
 int host_from_windows_path(const char* path, char* out, size_t size) {
-    char full[HOST_PATH_MAX];
-    if (host_full_path(path, full, sizeof full) != 0) return -1;
+    char windows[HOST_PATH_MAX];
+    if (host_full_path(path, windows, sizeof windows) != 0) return -1;
+    char full[HOST_PATH_MAX * 3];
+    if (cp1252_to_utf8(windows, strlen(windows), full, sizeof full) < 0)
+        return host_fail(HOST_ERROR_TOO_LONG, "host path too long for %s", windows);
     char native[NATIVE_PATH_MAX];
     if (host_drive_folder(full[0], native, sizeof native) != 0)
         return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", full[0]);
@@ -169,7 +210,7 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
             found[length] = 0;
         }
         if (!host_path_append(native, &used, sizeof native, "/", 1) ||
-            !host_path_append(native, &used, sizeof native, found, length))
+            !host_path_append(native, &used, sizeof native, found, strlen(found)))
             return host_fail(HOST_ERROR_TOO_LONG, "host path too long for %s", full);
     }
     if (used == 0) native[used++] = '/';
@@ -213,8 +254,12 @@ int host_to_windows_path(const char* host_path, char* out, size_t size) {
         while (*c && *c != '/') c++;
         size_t length = size_t(c - name);
         if (length == 0) break;
-        if (host_check_name(name, length) != 0) return -1;
-        if (!host_path_append(result, &used, limit, "\\", 1) || !host_path_append(result, &used, limit, name, length))
+        char windows_name[MAX_NAME + 1];
+        if (host_windows_name(name, length, windows_name, sizeof windows_name) != 0) return -1;
+        length = strlen(windows_name);
+        if (host_check_name(windows_name, length) != 0) return -1;
+        if (!host_path_append(result, &used, limit, "\\", 1) ||
+            !host_path_append(result, &used, limit, windows_name, length))
             return host_fail(limit < HOST_PATH_MAX ? HOST_ERROR_BUFFER_TOO_SMALL
                                                    : HOST_ERROR_TOO_LONG,
                              "Windows form of %s too long", path);

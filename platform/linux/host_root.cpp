@@ -1,6 +1,7 @@
-// The system root on Linux and its drives: where SETUP_ROOT points (or the default below the
-// user's data folder), which host folder each drive letter stands for, and each drive's free
-// space. The path translation and the installer's drive list call these.
+// The system root on Linux and its drives: where SETUP_ROOT or WINEPREFIX points (or the
+// default below the user's data folder), whether it is a Wine prefix or a root of the older
+// layout with drives/ and registry.reg, which host folder each drive letter stands for, and
+// each drive's free space. The path translation and the installer's drive list call these.
 #include "platform/host.h"
 #include "platform/linux/host_internal.h"
 
@@ -17,6 +18,9 @@
 namespace {
 
 const char ROOT_VARIABLE[] = "SETUP_ROOT";
+const char PREFIX_VARIABLE[] = "WINEPREFIX";
+// "drives" makes a new root in the older layout (the tests ask for it); anything else, a prefix.
+const char LAYOUT_VARIABLE[] = "SETUP_ROOT_LAYOUT";
 const char WINDOWS_FOLDERS[] = "C:\\WINDOWS\\Start Menu\\Programs";
 constexpr int DRIVE_COUNT = 26;
 
@@ -24,6 +28,7 @@ constexpr int DRIVE_COUNT = 26;
 char g_root_source[NATIVE_PATH_MAX];
 char g_root[NATIVE_PATH_MAX];
 bool g_root_ready = false;
+bool g_root_prefix = false;
 
 int format_path(char* out, size_t size, const char* first, const char* second) {
     int length = snprintf(out, size, "%s/%s", first, second);
@@ -49,6 +54,44 @@ int default_root(char* out, size_t size) {
 int letter_index(char letter) {
     int lower = tolower(static_cast<unsigned char>(letter));
     return lower >= 'a' && lower <= 'z' ? lower - 'a' : -1;
+}
+
+bool entry_exists(const char* root, const char* name) {
+    char path[NATIVE_PATH_MAX];
+    struct stat info;
+    return format_path(path, sizeof path, root, name) == 0 && lstat(path, &info) == 0;
+}
+
+bool wine_prefix_present(const char* root) {
+    return entry_exists(root, "system.reg") || entry_exists(root, "dosdevices");
+}
+
+bool older_layout_present(const char* root) {
+    return entry_exists(root, "drives") || entry_exists(root, "registry.reg");
+}
+
+// Links a drive of a prefix (dosdevices/<letter>:) to `target` unless it exists in any form.
+void link_drive(const char* root, char letter, const char* target) {
+    char link[NATIVE_PATH_MAX];
+    int length = snprintf(link, sizeof link, "%s/dosdevices/%c:", root, letter);
+    struct stat info;
+    if (length > 0 && size_t(length) < sizeof link && lstat(link, &info) != 0 && errno == ENOENT)
+        symlink(target, link);
+}
+
+// Fills a prefix in as Wine makes one, as far as the installer needs it: drive C on
+// drive_c, Z: on the host's root (as Wine links it; it is never offered to install to), the
+// Windows directory and the user's Programs folder. Wine itself completes the prefix when it
+// first starts in it (no .update-timestamp yet) and keeps what is there.
+void make_prefix(const char* root) {
+    char folder[NATIVE_PATH_MAX];
+    if (format_path(folder, sizeof folder, root, "drive_c/windows") == 0) host_make_folders(folder);
+    link_drive(root, 'c', "../drive_c");
+    link_drive(root, 'z', "/");
+    char programs[HOST_PATH_MAX];
+    if (host_wine_programs_folder(programs, sizeof programs) == 0 &&
+        host_from_windows_path(programs, folder, sizeof folder) == 0)
+        host_make_folders(folder);
 }
 
 } // namespace
@@ -80,6 +123,7 @@ int host_make_folders(const char* native_path) {
 const char* host_root_folder() {
     char wanted[NATIVE_PATH_MAX];
     const char* source = getenv(ROOT_VARIABLE);
+    if (!source || !*source) source = getenv(PREFIX_VARIABLE);
     if (source && *source) {
         if (strlen(source) >= sizeof wanted) {
             host_fail(HOST_ERROR_TOO_LONG, "%s is too long", ROOT_VARIABLE);
@@ -101,17 +145,26 @@ const char* host_root_folder() {
         host_fail(HOST_ERROR_TOO_LONG, "cannot place the system root %s", wanted);
         return nullptr;
     }
-    char drives[NATIVE_PATH_MAX];
-    if (format_path(drives, sizeof drives, absolute, "drives") != 0) return nullptr;
+    // A root that holds a Wine prefix's registry or drive links is a prefix; one with the
+    // older layout stays in it; a new one is made as a prefix unless the tests ask otherwise.
+    bool prefix = wine_prefix_present(absolute);
+    if (!prefix && !older_layout_present(absolute)) {
+        const char* layout = getenv(LAYOUT_VARIABLE);
+        prefix = !layout || strcmp(layout, "drives") != 0;
+    }
+    char made[NATIVE_PATH_MAX];
+    if (format_path(made, sizeof made, absolute, prefix ? "dosdevices" : "drives") != 0)
+        return nullptr;
     char resolved[PATH_MAX];
-    if (host_make_folders(drives) != 0 || !realpath(absolute, resolved) ||
-        strlen(resolved) + sizeof "/drives/c" > sizeof g_root) {
+    if (host_make_folders(made) != 0 || !realpath(absolute, resolved) ||
+        strlen(resolved) + sizeof "/dosdevices/c:" > sizeof g_root) {
         host_fail_errno(errno, absolute);
         return nullptr;
     }
     strcpy(g_root, resolved);
     strcpy(g_root_source, wanted);
     g_root_ready = true;
+    g_root_prefix = prefix;
 
     // Drive C and the Windows folders exist from the start, as on any Windows machine. A
     // drive C that is a link to an unwritable folder only makes these steps fail.
@@ -119,17 +172,25 @@ const char* host_root_folder() {
     int saved_error = host_last_error();
     char saved_text[512];
     snprintf(saved_text, sizeof saved_text, "%s", host_last_error_text());
-    char drive_c[NATIVE_PATH_MAX];
-    struct stat info;
-    if (format_path(drive_c, sizeof drive_c, g_root, "drives/c") == 0 &&
-        lstat(drive_c, &info) != 0 && errno == ENOENT)
-        mkdir(drive_c, 0755);
-    char windows[NATIVE_PATH_MAX];
-    if (host_from_windows_path(WINDOWS_FOLDERS, windows, sizeof windows) == 0)
-        host_make_folders(windows);
+    if (prefix) {
+        // A prefix Wine has written its registry to is complete and left as it is (its owner
+        // may have removed a drive); one the layer started is completed, also after a crash.
+        if (!entry_exists(g_root, "system.reg")) make_prefix(g_root);
+    } else {
+        char drive_c[NATIVE_PATH_MAX];
+        struct stat info;
+        if (format_path(drive_c, sizeof drive_c, g_root, "drives/c") == 0 &&
+            lstat(drive_c, &info) != 0 && errno == ENOENT)
+            mkdir(drive_c, 0755);
+        char windows[NATIVE_PATH_MAX];
+        if (host_from_windows_path(WINDOWS_FOLDERS, windows, sizeof windows) == 0)
+            host_make_folders(windows);
+    }
     host_fail(saved_error, "%s", saved_text);
     return g_root;
 }
+
+bool host_root_is_prefix() { return host_root_folder() && g_root_prefix; }
 
 int host_root_file(const char* name, char* out, size_t size) {
     const char* root = host_root_folder();
@@ -155,7 +216,10 @@ drive_table g_drives;
 
 void resolve_drive(const char* root, int index) {
     char link[NATIVE_PATH_MAX];
-    snprintf(link, sizeof link, "%s/drives/%c", root, 'a' + index);
+    if (g_root_prefix)
+        snprintf(link, sizeof link, "%s/dosdevices/%c:", root, 'a' + index);
+    else
+        snprintf(link, sizeof link, "%s/drives/%c", root, 'a' + index);
     struct stat info;
     char resolved[PATH_MAX];
     g_drives.present[index] = false;
@@ -164,7 +228,9 @@ void resolve_drive(const char* root, int index) {
         if (strlen(resolved) >= NATIVE_PATH_MAX) return;
         strcpy(g_drives.folder[index], resolved);
         g_drives.present[index] = true;
-    } else if (index == 'z' - 'a' && lstat(link, &info) != 0 && errno == ENOENT) {
+        // A prefix links Z: to the host's root: a way to reach host files, no drive to fill.
+        g_drives.host_root[index] = g_root_prefix && strcmp(resolved, "/") == 0;
+    } else if (!g_root_prefix && index == 'z' - 'a' && lstat(link, &info) != 0 && errno == ENOENT) {
         // Z: is the host's root unless drives/z exists in any form (even as a broken link).
         strcpy(g_drives.folder[index], "/");
         g_drives.present[index] = true;
@@ -177,7 +243,8 @@ const drive_table* current_drives() {
     if (!root) return nullptr;
     char drives[NATIVE_PATH_MAX];
     struct stat info;
-    if (format_path(drives, sizeof drives, root, "drives") != 0 || stat(drives, &info) != 0)
+    if (format_path(drives, sizeof drives, root, g_root_prefix ? "dosdevices" : "drives") != 0 ||
+        stat(drives, &info) != 0)
         return nullptr;
     if (g_drives.generation != 0 && strcmp(g_drives.root, root) == 0 &&
         g_drives.inode == info.st_ino && g_drives.modified.tv_sec == info.st_mtim.tv_sec &&

@@ -11,6 +11,8 @@
 namespace {
 
 const char WINDOWS_DIRECTORY[] = "C:\\WINDOWS";
+// A Wine prefix's Windows directory, named as Wine names it.
+const char WINE_WINDOWS_DIRECTORY[] = "C:\\windows";
 
 } // namespace
 
@@ -19,7 +21,8 @@ int host_windows_directory(char* out, size_t size) {
         return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "buffer too small for the Windows directory");
     // The system root creates the folder on first use.
     if (!host_root_folder()) return -1;
-    memcpy(out, WINDOWS_DIRECTORY, sizeof WINDOWS_DIRECTORY);
+    memcpy(out, host_root_is_prefix() ? WINE_WINDOWS_DIRECTORY : WINDOWS_DIRECTORY,
+           sizeof WINDOWS_DIRECTORY);
     return 0;
 }
 
@@ -58,6 +61,8 @@ void host_get_version(host_version* out) {
 }
 
 int host_is_administrator() { return 1; }
+
+int host_check_machine() { return host_root_is_prefix() ? host_wine_server_check() : 0; }
 
 int host_shell_init() { return 0; }
 

@@ -153,3 +153,6 @@ int host_reg_query_info(const host_reg_key* key, int* subkeys, int* values) {
     if (values) *values = int(value_count);
     return 0;
 }
+
+// The installer is a 32-bit program: Windows itself gives it the 32-bit view.
+int host_reg_has_32bit_view() { return 0; }

@@ -194,3 +194,6 @@ void host_error_box(const char* text) { show_box("", text, MB_ICONERROR); }
 
 // Windows keeps no root of the installer's own: there is nothing to redirect.
 int host_use_scratch_root() { return 0; }
+
+// Windows itself keeps the registry: nothing else holds the machine.
+int host_check_machine() { return 0; }

@@ -161,3 +161,34 @@ TEST_F(HostPath, ProgramPathIsAbsoluteAndKeepsTheNameItWasStartedBy) {
 }
 
 } // namespace
+
+TEST_F(HostPath, NamesAbove127AreUtf8OnTheHost) {
+    // "Über Spiel.lnk" in Windows-1252 is a UTF-8 file on the host, and comes back as it was.
+    ASSERT_EQ(native("C:\\Spiele\\\xdc" "ber Spiel.lnk"), drive_c + "/Spiele/\xc3\x9c" "ber Spiel.lnk");
+    ASSERT_EQ(host_make_directory("C:\\Spiele"), 0) << host_last_error_text();
+    FILE* file = host_fopen("C:\\Spiele\\\xdc" "ber Spiel \x80.lnk", "wb");
+    ASSERT_NE(file, nullptr) << host_last_error_text();
+    fclose(file);
+    EXPECT_TRUE(exists(drive_c + "/Spiele/\xc3\x9c" "ber Spiel \xe2\x82\xac.lnk"));
+    EXPECT_EQ(windows(drive_c + "/Spiele/\xc3\x9c" "ber Spiel \xe2\x82\xac.lnk"),
+              "C:\\Spiele\\\xdc" "ber Spiel \x80.lnk");
+    // Letters above 127 match without regard to case too, as Wine matches them.
+    EXPECT_EQ(native("C:\\SPIELE\\\xfc" "BER SPIEL \x80.LNK"), drive_c + "/Spiele/\xc3\x9c" "ber Spiel \xe2\x82\xac.lnk");
+
+    std::string listed;
+    host_list_directory("C:\\Spiele", [](const char* name, bool, void* user) {
+        *static_cast<std::string*>(user) += name;
+    }, &listed);
+    EXPECT_EQ(listed, "\xdc" "ber Spiel \x80.lnk");
+}
+
+TEST_F(HostPath, HostNamesWindows1252CannotHoldAreReported) {
+    ASSERT_EQ(mkdir((drive_c + "/\xe4\xb8\xad").c_str(), 0755), 0);
+    EXPECT_EQ(windows(drive_c + "/\xe4\xb8\xad"), "(refused)");
+    EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_NAME);
+    EXPECT_NE(std::string(host_last_error_text()).find("Windows-1252"), std::string::npos);
+    // A name an older version wrote as raw Windows-1252 bytes is still found and read back.
+    write_file(drive_c + "/alt\xfc", "x");
+    EXPECT_EQ(windows(drive_c + "/alt\xfc"), "C:\\alt\xfc");
+    EXPECT_EQ(native("C:\\ALT\xdc"), drive_c + "/alt\xfc");
+}

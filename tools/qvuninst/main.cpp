@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
         fprintf(stderr, "qvuninst: %s\n", error.c_str());
         return 2;
     }
+    if (host_check_machine() != 0) {
+        fprintf(stderr, "qvuninst: %s\n", host_last_error_text());
+        return 1;
+    }
     if (!yes && !confirmed(log, log_path)) {
         fprintf(stderr, "Nothing removed.\n");
         return 1;
