@@ -125,6 +125,7 @@ int commit(session* s) {
             return host_fail(HOST_ERROR_ACCESS, "%s is read-only", s->path);
         mode = old.st_mode & 07777;
     }
+    if (host_op_begin(HOST_OP_REGISTRY, s->path) != 0) return -1;
     size_t length;
     char* text = regfile_write(&s->file, &length);
     if (!text) return host_fail(HOST_ERROR_NO_MEMORY, "no memory to write the registry");
