@@ -42,6 +42,14 @@ bool put_log_aside(const char* from, char* out) {
     return false;
 }
 
+bool file_is_empty(const char* path) {
+    FILE* file = host_fopen(path, "rb");
+    if (!file) return false;
+    bool empty = fgetc(file) == EOF && !ferror(file);
+    fclose(file);
+    return empty;
+}
+
 } // namespace
 
 void install_log_init(install_log* log) {
@@ -63,12 +71,20 @@ void recover_interrupted_installation() {
     log_header header;
     log_read_header(path, &header);
     char aside[SETUP_PATH_SIZE];
+    // A run killed before its header was written made no change yet.
+    if (!header.banner && file_is_empty(path) && host_delete_file(path) == 0) return;
     if (!header.banner) {
         put_log_aside(path, aside);
         setup_message_box("%s is no installation log; it is kept as %s.", path, aside);
         return;
     }
     if (header.ended) {
+        // A run killed while it moved its completed log: the move is finished for it.
+        char final_path[SETUP_PATH_SIZE];
+        if (join_path(final_path, sizeof final_path, header.destination, INSTALL_LOG_NAME) &&
+            host_path_type(header.destination) == HOST_PATH_FOLDER &&
+            host_path_type(final_path) == HOST_PATH_NONE && host_move_file(path, final_path) == 0)
+            return;
         put_log_aside(path, aside);
         setup_message_box("A completed installation log was found in %s; it is kept as %s.", path,
                           aside);
@@ -148,9 +164,12 @@ int close_install_log(install_log* log) {
         release_lock(log);
         return 1;
     }
-    fprintf(log->file, "%s\n", LOG_END);
-    fclose(log->file);
+    // A log without its end marker still names everything the installation made: it is moved
+    // into place like any other (the uninstaller reads it), and the failure is told.
+    bool ended = !log->failed && fprintf(log->file, "%s\n", LOG_END) > 0;
+    if (fclose(log->file) != 0) ended = false;
     log->file = nullptr;
+    if (!ended) setup_message_box("The end of the installation log %s could not be written.", log->temporary_path);
     if (!log->final_path[0] || !move_file(log->temporary_path, log->final_path)) {
         put_log_aside(log->temporary_path, log->location);
         setup_message_key("ErrMovingUninst", "s", log->final_path);

@@ -371,29 +371,30 @@ int split_file_names(const char* text, char* source, char* destination) {
     return split_names(text, source, destination, true);
 }
 
+int make_logged_directory(install_log* log, const char* folder) {
+    // The log records the folder before it is made, so that a run killed in between leaves
+    // nothing a roll-back cannot find; an entry whose folder was never made removes nothing.
+    if (install_log_line(log, "MadeDir %s", folder) < 0) return 0;
+    if (host_make_directory(folder) == 0) {
+        debug_printf("Made directory %s...\n", folder);
+        return 1;
+    }
+    debug_printf("CreateDir error: %d!\n", host_last_error());
+    return 0;
+}
+
 int make_directory(install_log* log, const char* path) {
     char folder[SETUP_PATH_SIZE];
     if (snprintf(folder, sizeof folder, "%s", path) >= int(sizeof folder)) return 0;
     size_t length = strlen(folder);
     if (length > 0 && folder[length - 1] == '\\') folder[length - 1] = 0;
 
-    // After the parents have been made the folder is tried once more, not again and again.
-    for (int attempt = 0; attempt < 2; attempt++) {
-        if (host_make_directory(folder) == 0) {
-            debug_printf("Made directory %s...\n", folder);
-            // A folder the log cannot record could never be removed again.
-            if (install_log_line(log, "MadeDir %s", folder) >= 0) return 1;
-            host_remove_directory(folder);
-            return 0;
-        }
-        int error = host_last_error();
-        if (error == HOST_ERROR_EXISTS || error == HOST_ERROR_ACCESS) {
-            if (host_path_type(folder) == HOST_PATH_FOLDER) return 1;
-            debug_printf("CreateDir errno: %d!\n", error);
-            return 0;
-        }
-        char* last = strrchr(folder, '\\');
-        if (!last || attempt > 0) return 0;
+    int type = host_path_type(folder);
+    if (type != HOST_PATH_NONE) return type == HOST_PATH_FOLDER ? 1 : 0;
+    // Parents first (a drive's root is there), so that the log lists them before their
+    // children and a roll-back, newest first, empties each folder before it removes it.
+    char* last = strrchr(folder, '\\');
+    if (last && last > folder && last[-1] != ':') {
         *last = 0;
         bool parent_made = make_directory(log, folder);
         *last = '\\';
@@ -402,7 +403,7 @@ int make_directory(install_log* log, const char* path) {
             return 0;
         }
     }
-    return 0;
+    return make_logged_directory(log, folder);
 }
 
 void transfer_files(install_session* session) {

@@ -25,6 +25,7 @@ struct fault {
 fault g_faults[MAX_FAULTS];
 int g_fault_count;
 long g_operations;
+bool g_trace;
 char g_count_file[4096];
 
 int letter_index(char letter) {
@@ -77,8 +78,9 @@ void read_faults(const char* text) {
     }
 }
 
-int on_operation(host_op_kind, const char*) {
+int on_operation(host_op_kind kind, const char* what) {
     g_operations++;
+    if (g_trace) fprintf(stderr, "host operation %ld: kind %d, %s\n", g_operations, int(kind), what ? what : "");
     for (int i = 0; i < g_fault_count; i++) {
         if (g_faults[i].operation != g_operations) continue;
         if (g_faults[i].error == KILL) _Exit(KILLED_STATUS);
@@ -109,6 +111,7 @@ void host_testing_read_environment() {
     read_faults(getenv("SETUP_FAULT"));
     const char* count_file = getenv("SETUP_FAULT_COUNT");
     snprintf(g_count_file, sizeof g_count_file, "%s", count_file ? count_file : "");
+    g_trace = getenv("SETUP_FAULT_TRACE") != nullptr;
     g_operations = 0;
-    host_set_op_hook(g_fault_count > 0 || g_count_file[0] ? on_operation : nullptr);
+    host_set_op_hook(g_fault_count > 0 || g_count_file[0] || g_trace ? on_operation : nullptr);
 }

@@ -15,6 +15,7 @@ void host_set_op_hook(host_op_hook hook);
 // for the drives' free space) and SETUP_FAULT ("<N>:<enospc|eio|eacces|kill>[,...]": the Nth
 // mutating operation of the run fails with a full disk, an I/O error or a refusal, or the
 // process ends before it with status 137 as a kill would). SETUP_FAULT_COUNT names a file that
-// receives the number of mutating operations the run made when it exits normally. The
+// receives the number of mutating operations the run made when it exits normally;
+// SETUP_FAULT_TRACE, when set, lists each operation on standard error as it happens. The
 // testing variants read them at start; tests that set them later call this.
 void host_testing_read_environment();

@@ -62,15 +62,16 @@ ssize_t limited_read(void* cookie, char* buffer, size_t size) {
 }
 
 // Writes all or nothing: a write the figure cannot take fails as a full disk would, and one
-// the operation hook refuses fails with the hook's reason.
+// the operation hook refuses fails with the hook's reason. A failure returns 0, which marks the
+// stream failed (a negative count is not one the C library expects here).
 ssize_t limited_write(void* cookie, const char* buffer, size_t size) {
     limited* stream = static_cast<limited*>(cookie);
-    if (host_op_begin(HOST_OP_WRITE, "a file") != 0) return -1;
+    if (host_op_begin(HOST_OP_WRITE, "a file") != 0) return 0;
     if (host_free_space_take(stream->letter, size) != 0) {
         errno = ENOSPC;
-        return -1;
+        return 0;
     }
-    if (fwrite(buffer, 1, size, stream->raw) != size || fflush(stream->raw) != 0) return -1;
+    if (fwrite(buffer, 1, size, stream->raw) != size || fflush(stream->raw) != 0) return 0;
     return ssize_t(size);
 }
 
