@@ -78,19 +78,9 @@ void recover_interrupted_installation() {
         setup_message_box("%s is no installation log; it is kept as %s.", path, aside);
         return;
     }
-    if (header.ended) {
-        // A run killed while it moved its completed log: the move is finished for it.
-        char final_path[SETUP_PATH_SIZE];
-        if (join_path(final_path, sizeof final_path, header.destination, INSTALL_LOG_NAME) &&
-            host_path_type(header.destination) == HOST_PATH_FOLDER &&
-            host_path_type(final_path) == HOST_PATH_NONE && host_move_file(path, final_path) == 0)
-            return;
-        put_log_aside(path, aside);
-        setup_message_box("A completed installation log was found in %s; it is kept as %s.", path,
-                          aside);
-        return;
-    }
-    // A run that was killed: its log names its destination, which bounds what is removed.
+    // A run that was killed, also one killed after its log's end and before the log's move
+    // into place (a log whose move failed is put aside at once): its log names its
+    // destination, which bounds what is removed. It never told of success, so it is undone.
     install_scope scope;
     char log_path[SETUP_PATH_SIZE];
     bool known = join_path(log_path, sizeof log_path, header.destination, INSTALL_LOG_NAME) &&
@@ -178,6 +168,11 @@ int close_install_log(install_log* log) {
     }
     release_lock(log);
     return 1;
+}
+
+void stop_install_log(install_log* log) {
+    if (log->file) fclose(log->file);
+    log->file = nullptr;
 }
 
 void abandon_install_log(install_log* log, const char* destination) {

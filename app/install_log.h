@@ -44,6 +44,9 @@ int install_log_line(install_log* log, const char* format, ...) __attribute__((f
 // the log was never opened. When the move fails the log is kept in the root of drive C under
 // a name of its own (the log's location tells which) after the message. 1.
 int close_install_log(install_log* log);
+// Closes the log where it is, without its end marker, keeping the lock: the log of a run that
+// is about to be rolled back. close_install_log releases the lock afterwards.
+void stop_install_log(install_log* log);
 // Closes the log of a run that ends before its installing stage and removes what it recorded
 // below `destination`.
 void abandon_install_log(install_log* log, const char* destination);

@@ -129,12 +129,24 @@ void remove_folder(undo_state* state, size_t index, const std::string& path) {
     state->remains[index] = true;
 }
 
-bool logged_key(const install_log& log, const std::string& key) {
+// Whether `folder` is the folder `log_folder` (in full form) or one above it.
+bool holds(const std::string& folder, const std::string& log_folder) {
+    char full[HOST_PATH_MAX];
+    if (host_full_path(folder.c_str(), full, sizeof full) != 0) return true;
+    size_t length = strlen(full);
+    return length <= log_folder.size() && ascii_equal_nocase(full, length, log_folder.c_str(), length) &&
+           (length == log_folder.size() || log_folder[length] == '\\');
+}
+
+bool logged(const install_log& log, const std::string& key) {
     for (const log_item& item : log.items)
-        if (item.kind == log_item_kind::added_reg_key && same_text(item.path.c_str(), key.c_str()) &&
-            !is_uninstall_entry(key))
+        if (item.kind == log_item_kind::added_reg_key && same_text(item.path.c_str(), key.c_str()))
             return true;
     return false;
+}
+
+bool logged_key(const install_log& log, const std::string& key) {
+    return !is_uninstall_entry(key) && logged(log, key);
 }
 
 // Removes the App Paths entries and the uninstall entries that still name this installation,
@@ -156,9 +168,14 @@ void remove_entries(undo_state* state, const install_log& log, const char* paren
         if (logged_key(log, path)) continue; // handled with the log's own entries
         host_reg_key entry;
         char value[1024], named[HOST_PATH_MAX];
-        if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &entry) != 0 ||
-            host_reg_get_string(&entry, value_name, value, sizeof value) != 0)
+        if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &entry) != 0) continue;
+        if (host_reg_get_string(&entry, value_name, value, sizeof value) != 0) {
+            // An entry this log made whose values were never written names nobody else.
+            int values = 1;
+            if (logged(log, path) && host_reg_query_info(&entry, nullptr, &values) == 0 && values == 0)
+                ours.push_back(path);
             continue;
+        }
         bool names = command ? scope_command_log(value, named, sizeof named) == 1
                              : host_full_path(value, named, sizeof named) == 0;
         if (names && same_text(named, expected.c_str())) ours.push_back(path);
@@ -330,19 +347,24 @@ uninstall_report uninstall(const install_log& log, const std::string& log_path) 
         }
     }
     remove_entries(&state, log, SCOPE_APP_PATHS_KEY, "Path", holder.scope.destination, false);
-    // The log lies in the product's folder, which can only go once the log has gone; a log
+    // The folders that do not hold the log go while the log still names them, newest first.
+    std::string log_folder = folder_of(log_path);
+    for (size_t i : folders)
+        if (!holds(log.items[i].path, log_folder)) remove_folder(&state, i, log.items[i].path);
+    // Then the uninstall entry, while the log is still there to run again should it fail; then
+    // the log, and last the folders that held it, which can only go once it has gone. A log
     // with failures stays to be tried again.
-    bool failures = !state.report.failed.empty();
-    if (!failures) {
+    if (state.report.failed.empty())
+        remove_entries(&state, log, SCOPE_UNINSTALL_KEY, "UninstallString", holder.scope.log_path, true);
+    if (state.report.failed.empty()) {
         if (host_delete_file(log_path.c_str()) == 0)
             state.report.removed.push_back(log_path);
         else
             state.report.failed.push_back(log_path + " (" + last_error() + ")");
     }
-    for (size_t i : folders) remove_folder(&state, i, log.items[i].path);
-    if (state.report.failed.empty())
-        remove_entries(&state, log, SCOPE_UNINSTALL_KEY, "UninstallString", holder.scope.log_path, true);
-    else if (!rewrite_log(log, state.remains, log_path))
+    for (size_t i : folders)
+        if (holds(log.items[i].path, log_folder)) remove_folder(&state, i, log.items[i].path);
+    if (!state.report.failed.empty() && !rewrite_log(log, state.remains, log_path))
         state.report.failed.push_back(log_path + " (cannot be written again: " + last_error() + ")");
     return state.report;
 }
