@@ -160,14 +160,18 @@ int close_install_log(install_log* log) {
     if (fclose(log->file) != 0) ended = false;
     log->file = nullptr;
     if (!ended) setup_message_box("The end of the installation log %s could not be written.", log->temporary_path);
-    if (!log->final_path[0] || !move_file(log->temporary_path, log->final_path)) {
-        put_log_aside(log->temporary_path, log->location);
-        setup_message_key("ErrMovingUninst", "s", log->final_path);
-    } else {
-        snprintf(log->location, sizeof log->location, "%s", log->final_path);
-    }
+    place_install_log(log, true);
     release_lock(log);
     return 1;
+}
+
+void place_install_log(install_log* log, bool report) {
+    if (log->final_path[0] && move_file(log->temporary_path, log->final_path)) {
+        snprintf(log->location, sizeof log->location, "%s", log->final_path);
+        return;
+    }
+    put_log_aside(log->temporary_path, log->location);
+    if (report) setup_message_key("ErrMovingUninst", "s", log->final_path);
 }
 
 void stop_install_log(install_log* log) {

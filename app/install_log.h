@@ -47,6 +47,10 @@ int close_install_log(install_log* log);
 // Closes the log where it is, without its end marker, keeping the lock: the log of a run that
 // is about to be rolled back. close_install_log releases the lock afterwards.
 void stop_install_log(install_log* log);
+// Moves the closed temporary log into the destination folder, or when that fails to a name of
+// its own in the root of drive C (after the message, when `report`); the log's location tells
+// where it went.
+void place_install_log(install_log* log, bool report);
 // Closes the log of a run that ends before its installing stage and removes what it recorded
 // below `destination`.
 void abandon_install_log(install_log* log, const char* destination);

@@ -50,6 +50,9 @@ int perform_installation(install_session* session) {
         host_interrupt_clear();
         stop_install_log(log);
         session->items_left = roll_back_installation(log->location, &scope);
+        // What could not be removed stays listed in the destination folder, as the log of an
+        // installation would be, for the uninstaller.
+        if (session->items_left > 0) place_install_log(log, false);
         close_install_log(log);
         return session->status;
     }

@@ -106,6 +106,8 @@ struct reader {
 
 } // namespace
 
+long host_testing_operations() { return g_operations; }
+
 void host_testing_read_environment() {
     read_free_space(getenv("SETUP_FREE_SPACE"));
     read_faults(getenv("SETUP_FAULT"));

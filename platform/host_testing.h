@@ -19,3 +19,5 @@ void host_set_op_hook(host_op_hook hook);
 // SETUP_FAULT_TRACE, when set, lists each operation on standard error as it happens. The
 // testing variants read them at start; tests that set them later call this.
 void host_testing_read_environment();
+// The mutating operations counted since the variables were read.
+long host_testing_operations();
