@@ -119,7 +119,9 @@ int open_install_log(install_log* log, const char* product_title, const char* de
             "%s%s\nInstalled: %s at %s.\n\n%s\n",
             LOG_BANNER, LOG_DESTINATION, destination, LOG_PROGRAM, product_title, date, clock,
             LOG_BEGIN);
-    if (fflush(log->file) != 0) {
+    // The header reaches the disk before the first change: after a power cut the next run
+    // finds the log and rolls back what it names.
+    if (fflush(log->file) != 0 || host_sync_file(log->temporary_path) != 0) {
         fclose(log->file);
         log->file = nullptr;
         host_delete_file(log->temporary_path);
@@ -159,6 +161,8 @@ int close_install_log(install_log* log) {
     bool ended = !log->failed && fprintf(log->file, "%s\n", LOG_END) > 0;
     if (fclose(log->file) != 0) ended = false;
     log->file = nullptr;
+    // The complete log, and later its new name, reach the disk before success is told.
+    if (ended && host_sync_file(log->temporary_path) != 0) ended = false;
     if (!ended) setup_message_box("The end of the installation log %s could not be written.", log->temporary_path);
     place_install_log(log, true);
     release_lock(log);
@@ -168,6 +172,7 @@ int close_install_log(install_log* log) {
 void place_install_log(install_log* log, bool report) {
     if (log->final_path[0] && move_file(log->temporary_path, log->final_path)) {
         snprintf(log->location, sizeof log->location, "%s", log->final_path);
+        host_sync_file(log->location);
         return;
     }
     put_log_aside(log->temporary_path, log->location);

@@ -102,6 +102,10 @@ int host_delete_file(const char* path);
 // drives (copy, then delete). On failure the source is kept.
 int host_move_file(const char* from, const char* to);
 
+// Makes a file's contents and its name in its folder durable: what was written to it survives
+// a power cut from now on (a file that was moved survives under its new name).
+int host_sync_file(const char* path);
+
 // Lets the host start the file as a program. Windows starts any ".exe"; on Linux the file
 // gets the run permission wherever it has the read permission.
 int host_mark_executable(const char* path);

@@ -200,6 +200,27 @@ int host_move_file(const char* from, const char* to) {
     return host_fail_errno(errno, to);
 }
 
+int host_sync_file(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0 ||
+        host_op_begin(HOST_OP_FLUSH, path) != 0)
+        return -1;
+    int file = open(native, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return host_fail_errno(errno, path);
+    int error = fsync(file) == 0 ? 0 : errno;
+    close(file);
+    if (error) return host_fail_errno(error, path);
+    // The file's name lives in its folder, which is made durable too.
+    char* slash = strrchr(native, '/');
+    if (!slash) return 0;
+    *(slash == native ? slash + 1 : slash) = 0;
+    int folder = open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return host_fail_errno(errno, path);
+    error = fsync(folder) == 0 ? 0 : errno;
+    close(folder);
+    return error ? host_fail_errno(error, path) : 0;
+}
+
 int host_mark_executable(const char* path) {
     char native[NATIVE_PATH_MAX];
     if (host_from_windows_path(path, native, sizeof native) != 0) return -1;

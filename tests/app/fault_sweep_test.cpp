@@ -166,7 +166,9 @@ struct Demo {
         case 5: return judge_clean(root);
         case 2: return finish_with_uninstaller(root);
         case KILLED: {
-            // The next run rolls the killed run's log back and then installs cleanly.
+            // Killed after its last change: the product is complete.
+            if (judge_complete(root).empty()) return std::string();
+            // Otherwise the next run rolls the killed run's log back and then installs cleanly.
             ProgramResult again = setup(root, "");
             if (again.status != 0) return "the next run ended with " + std::to_string(again.status) + ": " + again.output;
             std::string complete = judge_complete(root);
