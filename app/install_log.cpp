@@ -151,6 +151,13 @@ int install_log_line(install_log* log, const char* format, ...) {
     return length;
 }
 
+int sync_install_log(install_log* log) {
+    if (!log->file) return 1;
+    if (!log->failed && host_sync_file(log->temporary_path) == 0) return 1;
+    log->failed = true;
+    return 0;
+}
+
 int close_install_log(install_log* log) {
     if (!log->file) {
         release_lock(log);

@@ -40,6 +40,9 @@ int open_install_log(install_log* log, const char* product_title, const char* de
 // it (longer than 511 characters, or a write that failed): the caller then undoes what the
 // entry would have recorded, since neither a roll-back nor the uninstaller could find it.
 int install_log_line(install_log* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Makes what the open log holds durable: 1, or 0 when that failed (the log counts as failed
+// then). 1 when the log is not open.
+int sync_install_log(install_log* log);
 // Writes the end marker, closes the log and moves it into the destination folder; safe when
 // the log was never opened. When the move fails the log is kept in the root of drive C under
 // a name of its own (the log's location tells which) after the message. 1.

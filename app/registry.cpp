@@ -40,8 +40,12 @@ int open_or_create(install_log* log, int root, const char* subkey, host_reg_key*
         *last = '\\';
         // The key is logged before it is made, so that a run that stops in between leaves no
         // key its log does not name; an entry whose key was never made removes nothing.
+        // The registry reaches the disk with every change, so the log's entry is made durable
+        // first: a power cut cannot leave a key that the log lost.
         int created = 0;
-        if (!parent || (log && install_log_line(log, "AddedRegKey %s%s", LOG_MACHINE_KEY, path) < 0) ||
+        if (!parent ||
+            (log && (install_log_line(log, "AddedRegKey %s%s", LOG_MACHINE_KEY, path) < 0 ||
+                     !sync_install_log(log))) ||
             host_reg_create_key(root, path, &key, &created) != 0 || !created)
             return 0;
     }
