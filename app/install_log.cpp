@@ -2,6 +2,7 @@
 // copying the uninstaller that reads it later.
 #include "app/install_log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -145,10 +146,23 @@ int install_log_line(install_log* log, const char* format, ...) {
     // after a missing one.
     if (log->failed || fputs(line, log->file) < 0 || fputc('\n', log->file) < 0 ||
         fflush(log->file) != 0) {
+        if (!log->failed) log->error = errno;
         log->failed = true;
         return -1;
     }
     return length;
+}
+
+int resume_install_log(install_log* log) {
+    if (!log->file) return 1;
+    clearerr(log->file);
+    log->failed = false;
+    if (fputc('\n', log->file) < 0 || fflush(log->file) != 0) {
+        log->error = errno;
+        log->failed = true;
+        return 0;
+    }
+    return 1;
 }
 
 int sync_install_log(install_log* log) {

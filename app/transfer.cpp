@@ -223,7 +223,8 @@ FILE* create_destination(install_log* log, const char* path, char* aside) {
     if (!out) {
         if (aside[0]) host_move_file(aside, path);
         aside[0] = 0;
-        setup_message_key("ErrOpenWriteFile", "s", path);
+        // A log that cannot take the entry is asked about once the line is done.
+        if (!log->failed) setup_message_key("ErrOpenWriteFile", "s", path);
         return nullptr;
     }
     return buffered(out);
@@ -285,12 +286,12 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
 }
 
 // Handles one "d=" or "f=" line; false when the user cancelled (the list is closed then).
-bool handle_line(install_session* session, const char* line, fdb_stream* list) {
+bool handle_line_once(install_session* session, const char* line, fdb_stream* list) {
     char path[SETUP_PATH_SIZE];
     if (line[0] == 'd' && line[1] == '=') {
         if (!destination_path(session, path, line + 2))
             setup_message_key("ErrCreateDir", "s", line + 2);
-        else if (!make_directory(&session->log, path))
+        else if (!make_directory(&session->log, path) && !session->log.failed)
             setup_message_key("ErrCreateDir", "s", path);
         return true;
     }
@@ -303,6 +304,22 @@ bool handle_line(install_session* session, const char* line, fdb_stream* list) {
         return true;
     }
     return copy_file(session, line + 2, source, path, list) == copy_result::done;
+}
+
+// Handles a line as handle_line_once does. Nothing is made that the log cannot record first: a
+// log that could not be written is a failed write, asked about (Retry handles the line again,
+// Cancel rolls back), never a line skipped for a partial installation.
+bool handle_line(install_session* session, const char* line, fdb_stream* list) {
+    for (;;) {
+        if (!handle_line_once(session, line, list)) return false;
+        install_log* log = &session->log;
+        if (!log->failed) return true;
+        if (!setup_retry_key("ErrWriteFile", "is", log->error, log->location)) {
+            give_up(session, list);
+            return false;
+        }
+        resume_install_log(log);
+    }
 }
 
 // Opens the file list of an install type; null when it has none or it cannot be opened.

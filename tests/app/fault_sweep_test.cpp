@@ -5,6 +5,7 @@
 // way to nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -118,6 +119,12 @@ struct Demo {
         return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
                            "' SETUP_FAULT_COUNT='" + count_file + "' ./setup /silent");
     }
+    // The installer on the headless display, playing `script`.
+    ProgramResult play(const std::string& root, const std::string& fault, const std::string& script) const {
+        std::string path = dir.write("answer.script", script);
+        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
+                           "' ./setup /video=headless '/play=" + path + "'");
+    }
     ProgramResult uninstall(const std::string& root, const std::string& fault,
                             const std::string& count_file = "", const std::string& log = PRODUCT_LOG) const {
         return run_program("SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault + "' SETUP_FAULT_COUNT='" +
@@ -156,6 +163,13 @@ struct Demo {
             if (removal.status != 0) return "the uninstaller could not finish " + log + ": " + removal.output;
         }
         return judge_clean(root);
+    }
+
+    // Judges a run on the screen, whose status tells the user's choices rather than the state:
+    // complete, clean, or with a log the uninstaller finishes.
+    std::string judge_any(const std::string& root) const {
+        if (judge_complete(root).empty() || judge_clean(root).empty()) return "";
+        return finish_with_uninstaller(root);
     }
 
     // Judges an installation that ended with `status`.
@@ -218,6 +232,45 @@ TEST(FaultSweep, EveryFailedOrKilledUninstallationStepLeavesALogASecondRunFinish
         return d.finish_with_uninstaller(root);
     });
     EXPECT_EQ(problems, "");
+}
+
+// The screens: a failure asks, and the script answers Retry (the focused button) or Cancel
+// (Tab, then Enter) to every question; other messages and the completion panel take the same
+// keys. Each failure is tried once with each answer.
+TEST(FaultSweep, OnTheScreenEveryFailureAnsweredRetryOrCancelEndsCompleteOrClean) {
+    Demo& d = demo();
+    const std::string start = "wait 500\nkey Tab\nkey Tab\nkey Enter\n";
+    const std::string answers[] = {"wait 3000\nkey Enter\n", "wait 3000\nkey Tab\nkey Enter\n"};
+    std::string problems;
+    for (long n = 1; n <= d.install_operations; n++)
+        for (const std::string& answer : answers) {
+            std::string root = d.fresh(d.blank_root);
+            d.play(root, std::to_string(n) + ":eio", start + answer + answer + answer);
+            std::string problem = d.judge_any(root);
+            if (!problem.empty())
+                problems += std::to_string(n) + (answer == answers[0] ? " retry " : " cancel ") + problem + "\n";
+        }
+    EXPECT_EQ(problems, "");
+}
+
+// The log entry of a file is written right before the file is made. When it cannot be written
+// the installation does not go on without its log: /silent answers Cancel, and rolls back.
+TEST(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusOne) {
+    Demo& d = demo();
+    std::string root = d.fresh(d.blank_root);
+    ProgramResult traced = run_program("cd '" + d.medium + "' && SETUP_ROOT='" + root +
+                                       "' SETUP_FAULT_TRACE=1 ./setup /silent");
+    std::string created = ": kind 0, C:\\GAMES\\COURIER\\readme.txt";
+    size_t at = traced.output.find(created);
+    ASSERT_NE(at, std::string::npos) << traced.output;
+    size_t number = traced.output.rfind("host operation ", at) + strlen("host operation ");
+    long entry = std::stol(traced.output.substr(number, at - number)) - 1;
+    for (const char* kind : {"enospc", "eio"}) {
+        std::string fresh = d.fresh(d.blank_root);
+        ProgramResult run = d.setup(fresh, std::to_string(entry) + ":" + kind);
+        EXPECT_EQ(run.status, 1) << kind << "\n" << run.output;
+        EXPECT_EQ(d.judge_clean(fresh), "") << kind;
+    }
 }
 
 // A failure late in the copy makes the installation roll back; then each operation of that
