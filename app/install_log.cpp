@@ -184,7 +184,9 @@ int close_install_log(install_log* log) {
     log->file = nullptr;
     // The complete log, and later its new name, reach the disk before success is told.
     if (ended && host_sync_file(log->temporary_path) != 0) ended = false;
-    if (!ended) setup_message_box("The end of the installation log %s could not be written.", log->temporary_path);
+    if (!ended)
+        setup_message_box("The end of the installation log %s could not be written.",
+                          log->temporary_path);
     place_install_log(log, true);
     release_lock(log);
     return 1;

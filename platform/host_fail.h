@@ -37,8 +37,8 @@ int host_reg_check_text(const char* text, const char* what);
 
 // ---- Free-space figures (platform/free_space_figure.cpp) ------------------------------------
 
-// The figure that stands in for drive `letter`'s free space (host_set_free_space_override), less what was written against it since it was set. False when the drive
-// has its own figure.
+// The figure that stands in for drive `letter`'s free space (host_set_free_space_override), less
+// what was written against it since it was set. False when the drive has its own figure.
 bool host_free_space_figure(char letter, uint64_t* bytes);
 // Whether a free-space figure stands in for the drive's own.
 bool host_free_space_limited(char letter);

@@ -72,7 +72,8 @@ void read_faults(const char* text) {
         long operation = strtol(text, &end, 10);
         size_t length = *end == ':' ? strcspn(end + 1, ",") : 0;
         int error = length ? fault_kind(end + 1, length) : HOST_ERROR_NONE;
-        if (operation > 0 && error != HOST_ERROR_NONE) g_faults[g_fault_count++] = {operation, error};
+        if (operation > 0 && error != HOST_ERROR_NONE)
+            g_faults[g_fault_count++] = {operation, error};
         text = strchr(text, ',');
         if (text) text++;
     }
@@ -80,7 +81,9 @@ void read_faults(const char* text) {
 
 int on_operation(host_op_kind kind, const char* what) {
     g_operations++;
-    if (g_trace) fprintf(stderr, "host operation %ld: kind %d, %s\n", g_operations, int(kind), what ? what : "");
+    if (g_trace)
+        fprintf(stderr, "host operation %ld: kind %d, %s\n", g_operations, int(kind),
+                what ? what : "");
     for (int i = 0; i < g_fault_count; i++) {
         if (g_faults[i].operation != g_operations) continue;
         if (g_faults[i].error == KILL) _Exit(KILLED_STATUS);

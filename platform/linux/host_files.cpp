@@ -124,7 +124,8 @@ FILE* host_fopen(const char* path, const char* mode) {
         return nullptr;
     }
     bool writes = mode[0] != 'r' || strchr(mode, '+');
-    if (writes && (host_refuse_read_only(native, path) != 0 || host_op_begin(HOST_OP_CREATE, path) != 0))
+    if (writes &&
+        (host_refuse_read_only(native, path) != 0 || host_op_begin(HOST_OP_CREATE, path) != 0))
         return nullptr;
     FILE* file = fopen(native, raw_mode);
     if (!file) {

@@ -30,8 +30,8 @@ int host_drive_folder(char letter, char* out, size_t size);
 unsigned host_drive_folders(const char* folders[26]);
 
 // Wraps a stream opened for writing to drive `letter` so that its writes count against the
-// drive's free-space figure and each passes host_op_begin. Takes ownership of `raw` on success; null (raw untouched) on
-// failure.
+// drive's free-space figure and each passes host_op_begin. Takes ownership of `raw` on success;
+// null (raw untouched) on failure.
 FILE* host_limited_stream(FILE* raw, char letter, const char* mode);
 
 // Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.

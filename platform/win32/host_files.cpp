@@ -124,7 +124,8 @@ int host_make_directory(const char* path) {
 
 int host_remove_directory(const char* path) {
     char full[HOST_PATH_MAX];
-    if (host_checked_path(path, full) != 0 || host_op_begin(HOST_OP_REMOVE_DIR, path) != 0) return -1;
+    if (host_checked_path(path, full) != 0 || host_op_begin(HOST_OP_REMOVE_DIR, path) != 0)
+        return -1;
     return RemoveDirectoryA(full) ? 0 : host_fail_last(path);
 }
 
@@ -154,8 +155,9 @@ int host_move_file(const char* from, const char* to) {
 int host_sync_file(const char* path) {
     char full[HOST_PATH_MAX];
     if (host_checked_path(path, full) != 0 || host_op_begin(HOST_OP_FLUSH, path) != 0) return -1;
-    HANDLE handle = CreateFileA(full, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileA(full, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return host_fail_last(path);
     // The file system keeps a file's name with its data here: one flush covers both.
     BOOL flushed = FlushFileBuffers(handle);

@@ -85,7 +85,8 @@ int host_reg_set_string(const host_reg_key* key, const char* name, const char* v
     if (host_reg_check_text(name, "value name") != 0 || host_reg_check_text(value, "value") != 0)
         return -1;
     HKEY handle;
-    if (host_op_begin(HOST_OP_REGISTRY, key->path) != 0 || open_key(key, KEY_SET_VALUE, &handle) != 0)
+    if (host_op_begin(HOST_OP_REGISTRY, key->path) != 0 ||
+        open_key(key, KEY_SET_VALUE, &handle) != 0)
         return -1;
     LONG error = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                                 DWORD(strlen(value) + 1));
@@ -126,7 +127,8 @@ int host_reg_get_string(const host_reg_key* key, const char* name, char* out, si
 int host_reg_delete_value(const host_reg_key* key, const char* name) {
     if (!name) name = "";
     HKEY handle;
-    if (host_op_begin(HOST_OP_REGISTRY, key->path) != 0 || open_key(key, KEY_SET_VALUE, &handle) != 0)
+    if (host_op_begin(HOST_OP_REGISTRY, key->path) != 0 ||
+        open_key(key, KEY_SET_VALUE, &handle) != 0)
         return -1;
     LONG error = RegDeleteValueA(handle, name);
     RegCloseKey(handle);

@@ -49,8 +49,10 @@ std::string difference(const Machine& after, const Machine& before) {
     std::string text;
     for (const auto& [name, contents] : after) {
         auto found = before.find(name);
-        if (found == before.end()) text += " +" + name;
-        else if (found->second != contents) text += " ~" + name;
+        if (found == before.end())
+            text += " +" + name;
+        else if (found->second != contents)
+            text += " ~" + name;
     }
     for (const auto& entry : before)
         if (!after.count(entry.first)) text += " -" + entry.first;
@@ -88,7 +90,8 @@ struct Demo {
 
     Demo() {
         fs::copy(DEMO_MEDIUM_DIR, medium, fs::copy_options::recursive);
-        fs::copy_file(BIN + "/setup-testing", medium + "/setup", fs::copy_options::overwrite_existing);
+        fs::copy_file(BIN + "/setup-testing", medium + "/setup",
+                      fs::copy_options::overwrite_existing);
         // A system root as any start makes it, before the installation.
         run_program("SETUP_ROOT='" + blank_root + "' " + BIN + "/qvuninst -l");
         blank = normalised(blank_root);
@@ -116,19 +119,22 @@ struct Demo {
     }
     ProgramResult setup(const std::string& root, const std::string& fault,
                         const std::string& count_file = "") const {
-        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
-                           "' SETUP_FAULT_COUNT='" + count_file + "' ./setup /silent");
+        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" +
+                           fault + "' SETUP_FAULT_COUNT='" + count_file + "' ./setup /silent");
     }
     // The installer on the headless display, playing `script`.
-    ProgramResult play(const std::string& root, const std::string& fault, const std::string& script) const {
+    ProgramResult play(const std::string& root, const std::string& fault,
+                       const std::string& script) const {
         std::string path = dir.write("answer.script", script);
-        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
-                           "' ./setup /video=headless '/play=" + path + "'");
+        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" +
+                           fault + "' ./setup /video=headless '/play=" + path + "'");
     }
     ProgramResult uninstall(const std::string& root, const std::string& fault,
-                            const std::string& count_file = "", const std::string& log = PRODUCT_LOG) const {
-        return run_program("SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault + "' SETUP_FAULT_COUNT='" +
-                           count_file + "' " + BIN + "/qvuninst-testing -y '-f" + log + "'");
+                            const std::string& count_file = "",
+                            const std::string& log = PRODUCT_LOG) const {
+        return run_program("SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
+                           "' SETUP_FAULT_COUNT='" + count_file + "' " + BIN +
+                           "/qvuninst-testing -y '-f" + log + "'");
     }
 
     // The machine less what an undone installation may leave on purpose: the uninstaller in the
@@ -160,7 +166,8 @@ struct Demo {
         if (logs.empty()) return "no log to finish with; " + judge_clean(root);
         for (const std::string& log : logs) {
             ProgramResult removal = uninstall(root, "", "", log);
-            if (removal.status != 0) return "the uninstaller could not finish " + log + ": " + removal.output;
+            if (removal.status != 0)
+                return "the uninstaller could not finish " + log + ": " + removal.output;
         }
         return judge_clean(root);
     }
@@ -175,21 +182,27 @@ struct Demo {
     // Judges an installation that ended with `status`.
     std::string judge_install(const std::string& root, const ProgramResult& run) const {
         switch (run.status) {
-        case 0: return judge_complete(root);
+        case 0:
+            return judge_complete(root);
         case 1:
-        case 5: return judge_clean(root);
-        case 2: return finish_with_uninstaller(root);
+        case 5:
+            return judge_clean(root);
+        case 2:
+            return finish_with_uninstaller(root);
         case KILLED: {
             // Killed after its last change: the product is complete.
             if (judge_complete(root).empty()) return std::string();
             // Otherwise the next run rolls the killed run's log back and then installs cleanly.
             ProgramResult again = setup(root, "");
-            if (again.status != 0) return "the next run ended with " + std::to_string(again.status) + ": " + again.output;
+            if (again.status != 0)
+                return "the next run ended with " + std::to_string(again.status) + ": " +
+                       again.output;
             std::string complete = judge_complete(root);
             if (!complete.empty()) return "after the next run: " + complete;
             return finish_with_uninstaller(root);
         }
-        default: return "exit status " + std::to_string(run.status) + ": " + run.output;
+        default:
+            return "exit status " + std::to_string(run.status) + ": " + run.output;
         }
     }
 };
@@ -200,8 +213,7 @@ Demo& demo() {
 }
 
 // Runs `body` for every operation and kind; collects what went wrong, one line each.
-template <typename Body>
-std::string sweep(long first, long last, Body body) {
+template <typename Body> std::string sweep(long first, long last, Body body) {
     std::string problems;
     for (long n = first; n <= last; n++)
         for (const char* kind : KINDS) {
@@ -248,7 +260,8 @@ TEST(FaultSweep, OnTheScreenEveryFailureAnsweredRetryOrCancelEndsCompleteOrClean
             d.play(root, std::to_string(n) + ":eio", start + answer + answer + answer);
             std::string problem = d.judge_any(root);
             if (!problem.empty())
-                problems += std::to_string(n) + (answer == answers[0] ? " retry " : " cancel ") + problem + "\n";
+                problems += std::to_string(n) + (answer == answers[0] ? " retry " : " cancel ") +
+                            problem + "\n";
         }
     EXPECT_EQ(problems, "");
 }

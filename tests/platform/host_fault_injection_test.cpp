@@ -8,7 +8,7 @@
 namespace {
 
 class HostFaults : public HostFixture {
-protected:
+  protected:
     void TearDown() override {
         unsetenv("SETUP_FAULT");
         host_testing_read_environment();
@@ -42,7 +42,7 @@ TEST_F(HostFaults, EveryKindOfChangeIsCountedOnceAndReadsAreNot) {
     inject("1000:eio");
     host_shell_init();
     ASSERT_EQ(host_make_directory("C:\\dir"), 0);
-    FILE* file = host_fopen("C:\\dir\\a.txt", "wt");  // the creation, and one write at the close
+    FILE* file = host_fopen("C:\\dir\\a.txt", "wt"); // the creation, and one write at the close
     ASSERT_NE(file, nullptr);
     fputs("line\n", file);
     fclose(file);

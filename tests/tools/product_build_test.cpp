@@ -89,7 +89,8 @@ struct Product {
     ProgramResult setup(const std::string& free_space, const std::string& options = "") const {
         fs::remove(medium + "/setup");
         fs::copy_file(BIN + "/setup-testing", medium + "/setup");
-        return run_program("cd '" + medium + "' && " + env(free_space) + "./setup /silent " + options);
+        return run_program("cd '" + medium + "' && " + env(free_space) + "./setup /silent " +
+                           options);
     }
 };
 

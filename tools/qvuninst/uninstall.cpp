@@ -134,7 +134,8 @@ bool holds(const std::string& folder, const std::string& log_folder) {
     char full[HOST_PATH_MAX];
     if (host_full_path(folder.c_str(), full, sizeof full) != 0) return true;
     size_t length = strlen(full);
-    return length <= log_folder.size() && ascii_equal_nocase(full, length, log_folder.c_str(), length) &&
+    return length <= log_folder.size() &&
+           ascii_equal_nocase(full, length, log_folder.c_str(), length) &&
            (length == log_folder.size() || log_folder[length] == '\\');
 }
 
@@ -155,8 +156,9 @@ bool logged_key(const install_log& log, const std::string& key) {
 // them over, and then they are left to it. An entry this log made whose values were never
 // written names nobody else and is among them. False (with the failure reported) when the
 // registry cannot be read.
-bool find_entries(undo_state* state, const install_log& log, const char* parent, const char* value_name,
-                  const std::vector<std::string>& expected, bool command, std::vector<std::string>* ours) {
+bool find_entries(undo_state* state, const install_log& log, const char* parent,
+                  const char* value_name, const std::vector<std::string>& expected, bool command,
+                  std::vector<std::string>* ours) {
     host_reg_key key;
     if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, parent, &key) != 0) {
         if (host_last_error() == HOST_ERROR_NOT_FOUND) return true;
@@ -172,7 +174,8 @@ bool find_entries(undo_state* state, const install_log& log, const char* parent,
         if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &entry) != 0) continue;
         if (host_reg_get_string(&entry, value_name, value, sizeof value) != 0) {
             int values = 1;
-            if (logged(log, path) && host_reg_query_info(&entry, nullptr, &values) == 0 && values == 0)
+            if (logged(log, path) && host_reg_query_info(&entry, nullptr, &values) == 0 &&
+                values == 0)
                 ours->push_back(path);
             continue;
         }
@@ -189,8 +192,9 @@ bool find_entries(undo_state* state, const install_log& log, const char* parent,
     return false;
 }
 
-void remove_entries(undo_state* state, const install_log& log, const char* parent, const char* value_name,
-                    const std::vector<std::string>& expected, bool command) {
+void remove_entries(undo_state* state, const install_log& log, const char* parent,
+                    const char* value_name, const std::vector<std::string>& expected,
+                    bool command) {
     std::vector<std::string> ours;
     if (!find_entries(state, log, parent, value_name, expected, command, &ours)) return;
     for (const std::string& path : ours) {
@@ -204,13 +208,14 @@ void remove_entries(undo_state* state, const install_log& log, const char* paren
 
 // The logs an uninstall entry of this installation may name: the log itself and, for a log in
 // a drive's root (one that could not stay in the destination, or that an earlier run moved out
-// of it), the log's place in the destination.
+// of it), the log's place in the destination while no other log lies there.
 std::vector<std::string> entry_logs(const install_log& log, const std::string& log_path) {
     std::vector<std::string> logs = {log_path};
     char full[HOST_PATH_MAX];
+    std::string in_place = log.destination + "\\" + INSTALL_LOG_NAME;
     if (host_full_path(log_path.c_str(), full, sizeof full) == 0 && strlen(full) > 3 &&
-        !strchr(full + 3, '\\'))
-        logs.push_back(log.destination + "\\" + INSTALL_LOG_NAME);
+        !strchr(full + 3, '\\') && host_path_type(in_place.c_str()) == HOST_PATH_NONE)
+        logs.push_back(in_place);
     return logs;
 }
 
@@ -232,7 +237,8 @@ std::string move_log_out(undo_state* state, const install_log& log, const std::s
     }
     if (spare.empty()) return log_path;
     std::vector<std::string> entries;
-    if (!find_entries(state, log, SCOPE_UNINSTALL_KEY, "UninstallString", {log_path}, true, &entries))
+    if (!find_entries(state, log, SCOPE_UNINSTALL_KEY, "UninstallString", {log_path}, true,
+                      &entries))
         return spare;
     for (const std::string& path : entries) {
         host_reg_key key;
@@ -243,7 +249,8 @@ std::string move_log_out(undo_state* state, const install_log& log, const std::s
         std::string moved = command;
         moved = moved.substr(0, moved.find(" -f") + 3) + spare;
         if (host_reg_set_string(&key, "UninstallString", moved.c_str()) != 0)
-            state->report.failed.push_back("HKEY_LOCAL_MACHINE\\" + path + " (" + last_error() + ")");
+            state->report.failed.push_back("HKEY_LOCAL_MACHINE\\" + path + " (" + last_error() +
+                                           ")");
     }
     return spare;
 }
@@ -396,7 +403,9 @@ uninstall_report uninstall(const install_log& log, const std::string& log_path) 
         switch (item.kind) {
         case log_item_kind::copied:
         case log_item_kind::made_shortcut: remove_file(&state, i, target); break;
-        case log_item_kind::added_reg_key: remove_key(&state, i, target); break;
+        case log_item_kind::added_reg_key:
+            remove_key(&state, i, target);
+            break;
         case log_item_kind::made_dir: folders.push_back(i); break;
         case log_item_kind::replaced: break;
         }
@@ -407,20 +416,25 @@ uninstall_report uninstall(const install_log& log, const std::string& log_path) 
     std::string log_folder = folder_of(log_path);
     std::vector<size_t> holding;
     for (size_t i : folders) {
-        if (holds(log.items[i].path, log_folder)) holding.push_back(i);
-        else remove_folder(&state, i, log.items[i].path);
+        if (holds(log.items[i].path, log_folder))
+            holding.push_back(i);
+        else
+            remove_folder(&state, i, log.items[i].path);
     }
     std::string kept = log_path;
     if (state.report.failed.empty() && !holding.empty()) kept = move_log_out(&state, log, log_path);
     bool go_on = state.report.failed.empty();
     for (size_t i : holding) {
-        if (go_on) remove_folder(&state, i, log.items[i].path);
-        else state.remains[i] = true;  // not tried: still the log's to remove
+        if (go_on)
+            remove_folder(&state, i, log.items[i].path);
+        else
+            state.remains[i] = true; // not tried: still the log's to remove
     }
     // The uninstall entry and the log go last, and only when everything else has gone; a log
     // with failures stays to be tried again.
     if (state.report.failed.empty())
-        remove_entries(&state, log, SCOPE_UNINSTALL_KEY, "UninstallString", entry_logs(log, kept), true);
+        remove_entries(&state, log, SCOPE_UNINSTALL_KEY, "UninstallString", entry_logs(log, kept),
+                       true);
     if (state.report.failed.empty()) {
         if (host_delete_file(kept.c_str()) == 0)
             state.report.removed.push_back(log_path);
