@@ -2,6 +2,7 @@
 // copying the uninstaller that reads it later.
 #include "app/install_log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,14 @@ bool put_log_aside(const char* from, char* out) {
     return false;
 }
 
+bool file_is_empty(const char* path) {
+    FILE* file = host_fopen(path, "rb");
+    if (!file) return false;
+    bool empty = fgetc(file) == EOF && !ferror(file);
+    fclose(file);
+    return empty;
+}
+
 } // namespace
 
 void install_log_init(install_log* log) {
@@ -62,18 +71,16 @@ void recover_interrupted_installation() {
     log_header header;
     log_read_header(path, &header);
     char aside[SETUP_PATH_SIZE];
+    // A run killed before its header was written made no change yet.
+    if (!header.banner && file_is_empty(path) && host_delete_file(path) == 0) return;
     if (!header.banner) {
         put_log_aside(path, aside);
         setup_message_box("%s is no installation log; it is kept as %s.", path, aside);
         return;
     }
-    if (header.ended) {
-        put_log_aside(path, aside);
-        setup_message_box("A completed installation log was found in %s; it is kept as %s.", path,
-                          aside);
-        return;
-    }
-    // A run that was killed: its log names its destination, which bounds what is removed.
+    // A run that was killed, also one killed after its log's end and before the log's move
+    // into place (a log whose move failed is put aside at once): its log names its
+    // destination, which bounds what is removed. It never told of success, so it is undone.
     install_scope scope;
     char log_path[SETUP_PATH_SIZE];
     bool known = join_path(log_path, sizeof log_path, header.destination, INSTALL_LOG_NAME) &&
@@ -111,7 +118,9 @@ int open_install_log(install_log* log, const char* product_title, const char* de
             "%s%s\nInstalled: %s at %s.\n\n%s\n",
             LOG_BANNER, LOG_DESTINATION, destination, LOG_PROGRAM, product_title, date, clock,
             LOG_BEGIN);
-    if (fflush(log->file) != 0) {
+    // The header reaches the disk before the first change: after a power cut the next run
+    // finds the log and rolls back what it names.
+    if (fflush(log->file) != 0 || host_sync_file(log->temporary_path) != 0) {
         fclose(log->file);
         log->file = nullptr;
         host_delete_file(log->temporary_path);
@@ -135,10 +144,30 @@ int install_log_line(install_log* log, const char* format, ...) {
     // after a missing one.
     if (log->failed || fputs(line, log->file) < 0 || fputc('\n', log->file) < 0 ||
         fflush(log->file) != 0) {
+        if (!log->failed) log->error = errno;
         log->failed = true;
         return -1;
     }
     return length;
+}
+
+int resume_install_log(install_log* log) {
+    if (!log->file) return 1;
+    clearerr(log->file);
+    log->failed = false;
+    if (fputc('\n', log->file) < 0 || fflush(log->file) != 0) {
+        log->error = errno;
+        log->failed = true;
+        return 0;
+    }
+    return 1;
+}
+
+int sync_install_log(install_log* log) {
+    if (!log->file) return 1;
+    if (!log->failed && host_sync_file(log->temporary_path) == 0) return 1;
+    log->failed = true;
+    return 0;
 }
 
 int close_install_log(install_log* log) {
@@ -146,17 +175,34 @@ int close_install_log(install_log* log) {
         release_lock(log);
         return 1;
     }
-    fprintf(log->file, "%s\n", LOG_END);
-    fclose(log->file);
+    // A log without its end marker still names everything the installation made: it is moved
+    // into place like any other (the uninstaller reads it), and the failure is told.
+    bool ended = !log->failed && fprintf(log->file, "%s\n", LOG_END) > 0;
+    if (fclose(log->file) != 0) ended = false;
     log->file = nullptr;
-    if (!log->final_path[0] || !move_file(log->temporary_path, log->final_path)) {
-        put_log_aside(log->temporary_path, log->location);
-        setup_message_key("ErrMovingUninst", "s", log->final_path);
-    } else {
-        snprintf(log->location, sizeof log->location, "%s", log->final_path);
-    }
+    // The complete log, and later its new name, reach the disk before success is told.
+    if (ended && host_sync_file(log->temporary_path) != 0) ended = false;
+    if (!ended)
+        setup_message_box("The end of the installation log %s could not be written.",
+                          log->temporary_path);
+    place_install_log(log, true);
     release_lock(log);
     return 1;
+}
+
+void place_install_log(install_log* log, bool report) {
+    if (log->final_path[0] && move_file(log->temporary_path, log->final_path)) {
+        snprintf(log->location, sizeof log->location, "%s", log->final_path);
+        host_sync_file(log->location);
+        return;
+    }
+    put_log_aside(log->temporary_path, log->location);
+    if (report) setup_message_key("ErrMovingUninst", "s", log->final_path);
+}
+
+void stop_install_log(install_log* log) {
+    if (log->file) fclose(log->file);
+    log->file = nullptr;
 }
 
 void abandon_install_log(install_log* log, const char* destination) {

@@ -16,7 +16,8 @@ constexpr char UNINSTALLER_NAME[] = "qvuninst.exe";
 // paths are set by open_install_log.
 struct install_log {
     FILE* file;
-    bool failed;  // a write failed: nothing more is written
+    bool failed;  // a write failed: nothing more is written until resume_install_log
+    int error;    // the system's error number of that write
     int lock;     // the machine-wide lock of the temporary log, -1 when not held
     char temporary_path[SETUP_PATH_SIZE];
     char final_path[SETUP_PATH_SIZE];  // in the destination folder, "" when it would not fit
@@ -40,10 +41,23 @@ int open_install_log(install_log* log, const char* product_title, const char* de
 // it (longer than 511 characters, or a write that failed): the caller then undoes what the
 // entry would have recorded, since neither a roll-back nor the uninstaller could find it.
 int install_log_line(install_log* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Lets a log whose write failed take entries again (after the user chose Retry): a line the
+// failure may have cut short is ended first. 1, or 0 when the log still cannot be written.
+int resume_install_log(install_log* log);
+// Makes what the open log holds durable: 1, or 0 when that failed (the log counts as failed
+// then). 1 when the log is not open.
+int sync_install_log(install_log* log);
 // Writes the end marker, closes the log and moves it into the destination folder; safe when
 // the log was never opened. When the move fails the log is kept in the root of drive C under
 // a name of its own (the log's location tells which) after the message. 1.
 int close_install_log(install_log* log);
+// Closes the log where it is, without its end marker, keeping the lock: the log of a run that
+// is about to be rolled back. close_install_log releases the lock afterwards.
+void stop_install_log(install_log* log);
+// Moves the closed temporary log into the destination folder, or when that fails to a name of
+// its own in the root of drive C (after the message, when `report`); the log's location tells
+// where it went.
+void place_install_log(install_log* log, bool report);
 // Closes the log of a run that ends before its installing stage and removes what it recorded
 // below `destination`.
 void abandon_install_log(install_log* log, const char* destination);

@@ -41,15 +41,22 @@ int perform_installation(install_session* session) {
     step(session, uninstaller);
     if (session->status == SCREEN_RUNNING) session->status = SCREEN_ADVANCE;
     install_log* log = &session->log;
-    close_install_log(log);
     install_scope scope;
     bool scoped = install_log_scope(log, session->destination, &scope);
     if (session->status == SCREEN_QUIT) {
-        // The interrupt is answered now; the roll-back may wait for the registry again.
+        // The interrupt is answered now; the roll-back may wait for the registry again. It
+        // works from the temporary log, where a run killed meanwhile leaves it for the next
+        // run to finish.
         host_interrupt_clear();
+        stop_install_log(log);
         session->items_left = roll_back_installation(log->location, &scope);
+        // What could not be removed stays listed in the destination folder, as the log of an
+        // installation would be, for the uninstaller.
+        if (session->items_left > 0) place_install_log(log, false);
+        close_install_log(log);
         return session->status;
     }
+    close_install_log(log);
     if (scoped) finish_installation(log->location, &scope);
     if (strcmp(log->location, log->final_path) != 0) point_uninstall_entry_at(log->location);
     return session->status;

@@ -84,12 +84,16 @@ int open_or_create(install_log* log, int root, const char* subkey, host_reg_key*
         *last = 0;
         int parent = open_or_create(log, root, path, nullptr);
         *last = '\\';
+        // The key is logged before it is made, so that a run that stops in between leaves no
+        // key its log does not name; an entry whose key was never made removes nothing.
+        // The registry reaches the disk with every change, so the log's entry is made durable
+        // first: a power cut cannot leave a key that the log lost.
         int created = 0;
-        if (!parent || host_reg_create_key(root, path, &key, &created) != 0 || !created) return 0;
-        if (log && install_log_line(log, "AddedRegKey %s%s", LOG_MACHINE_KEY, path) < 0) {
-            host_reg_delete_key(root, path);
+        if (!parent ||
+            (log && (install_log_line(log, "AddedRegKey %s%s", LOG_MACHINE_KEY, path) < 0 ||
+                     !sync_install_log(log))) ||
+            host_reg_create_key(root, path, &key, &created) != 0 || !created)
             return 0;
-        }
     }
     if (out_key) *out_key = key;
     return 1;
@@ -139,8 +143,10 @@ int register_product(install_log* log, const char* company, const char* title, c
     if (!open_reported(log, path, &key)) return 0;
     char full[SETUP_PATH_SIZE * 2];
     join_path(full, sizeof full, destination_folder, executable);
-    const char* const names[] = {"", "Path"};
-    const char* const values[] = {full, destination_folder};
+    // The value that tells whose entry this is comes first: an entry whose other value could
+    // not be written is still known as this installation's, and goes with it.
+    const char* const names[] = {"Path", ""};
+    const char* const values[] = {destination_folder, full};
     return set_values(&key, names, values, 2);
 }
 
@@ -155,8 +161,8 @@ int register_uninstaller(install_log* log, const char* title, const char* destin
     char log_path[SETUP_PATH_SIZE * 2], command[SETUP_PATH_SIZE * 4];
     join_path(log_path, sizeof log_path, destination_folder, INSTALL_LOG_NAME);
     uninstall_command(log_path, command, sizeof command);
-    const char* const names[] = {"DisplayName", "UninstallString"};
-    const char* const values[] = {title, command};
+    const char* const names[] = {"UninstallString", "DisplayName"};
+    const char* const values[] = {command, title};
     if (!set_values(&key, names, values, 2)) return 0;
     snprintf(g_uninstall_key, sizeof g_uninstall_key, "%s", path);
     return 1;

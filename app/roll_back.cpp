@@ -191,11 +191,12 @@ int roll_back_log(const char* log_path, const install_scope* scope) {
         free_lines(lines);
         return -1;
     }
-    // Files, shortcuts and keys first, then the log (which lies in the destination folder),
-    // then the folders, each pass newest first.
+    // Files, shortcuts and keys first, then the folders, each pass newest first, and the log
+    // (the temporary one, outside them) last, so that a run killed meanwhile leaves it naming
+    // all that may be left. A log that cannot be deleted counts as left: it is written again.
     int left = undo_all(lines, scope, false);
-    if (left == 0) host_delete_file(log_path);
     left += undo_all(lines, scope, true);
+    if (left == 0 && host_delete_file(log_path) != 0) left = 1;
     lines = reverse(lines);
     if (left > 0) rewrite(log_path, lines);
     free_lines(lines);

@@ -7,9 +7,9 @@
 #include "app/log_format.h"
 
 // Removes what the log at `log_path` records, newest first: copied files, replaced files put
-// back, shortcuts, registry keys and made folders. Deletes the log when everything is gone;
-// otherwise rewrites it with what is left. Returns how many items are left, or -1 when the log
-// cannot be read.
+// back, shortcuts, registry keys and made folders. Deletes the log (which must lie outside
+// those folders) when everything is gone; otherwise rewrites it with what is left. Returns how
+// many items are left, or -1 when the log cannot be read.
 int roll_back_log(const char* log_path, const install_scope* scope);
 // The roll-back of this run's installation from its log at `log_path` (wherever the log lies
 // now) within `scope`. Shows "ErrFindUninstLog" when the log cannot be read and "ErrDeinstall"

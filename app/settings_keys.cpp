@@ -178,6 +178,8 @@ const setting_key settings_keys[] = {
             "The log a cancel rolls back by (its path) is gone."),
     message("ErrDeinstall", SETTING_WANTED, "", "installing screen", "A roll-back left something behind."),
     message("ErrCreateRegKey", SETTING_WANTED, "s", "registry", "A registry key (its path) cannot be made."),
+    message_default("ErrCreateShortcut", "The shortcut %s cannot be made.", "s", "shortcuts",
+                    "A program-group shortcut (its path) cannot be made."),
     message("ButtonOK", SETTING_WANTED, "", "completion screen", "The label of the completion panel's button."),
     message("ErrSpawn", SETTING_WANTED, "is", "follow-up programs",
             "A follow-up program cannot be started (the error number, the program)."),

@@ -10,6 +10,7 @@
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/settings.h"
+#include "app/transfer.h"
 #include "db/debug.h"
 #include "platform/host.h"
 
@@ -83,22 +84,25 @@ int make_group_shortcut(install_session* session, const char* group_name, const 
     if (!get_programs_folder(programs, sizeof programs) || !group_folder(programs, group_name, group))
         return 0;
 
-    // A folder, like a shortcut, that the log cannot record is not left behind.
-    if (host_make_directory(group) == 0 && install_log_line(&session->log, "MadeDir %s", group) < 0) {
-        host_remove_directory(group);
+    // The folder, like the shortcut, is logged before it is made: a run that stops in between
+    // leaves nothing the log does not name.
+    if (host_path_type(group) == HOST_PATH_NONE && !make_logged_directory(&session->log, group)) {
+        setup_message_key("ErrCreateDir", "s", group);
         return 0;
     }
     debug_printf("Creating shortcut %s: %s\n", name, target);
     if (host_path_type(target) != HOST_PATH_FILE) return 0;
 
-    char working[SETUP_PATH_SIZE];
+    char working[SETUP_PATH_SIZE], link[SETUP_PATH_SIZE];
     snprintf(working, sizeof working, "%s", target);
     if (char* last = strrchr(working, '\\')) *last = 0;
-    if (!create_shortcut_file(group, name, target, working, nullptr, 0, 0)) return 0;
-    if (install_log_line(&session->log, "MadeShortcut %s\\%s.lnk", group, name) >= 0) return 1;
-    char link[SETUP_PATH_SIZE];
-    if (snprintf(link, sizeof link, "%s\\%s.lnk", group, name) < int(sizeof link)) host_delete_file(link);
-    return 0;
+    if (snprintf(link, sizeof link, "%s\\%s.lnk", group, name) >= int(sizeof link) ||
+        install_log_line(&session->log, "MadeShortcut %s", link) < 0 ||
+        !create_shortcut_file(group, name, target, working, nullptr, 0, 0)) {
+        setup_message_key("ErrCreateShortcut", "s", link);
+        return 0;
+    }
+    return 1;
 }
 
 void make_group_shortcuts(install_session* session) {

@@ -223,7 +223,8 @@ FILE* create_destination(install_log* log, const char* path, char* aside) {
     if (!out) {
         if (aside[0]) host_move_file(aside, path);
         aside[0] = 0;
-        setup_message_key("ErrOpenWriteFile", "s", path);
+        // A log that cannot take the entry is asked about once the line is done.
+        if (!log->failed) setup_message_key("ErrOpenWriteFile", "s", path);
         return nullptr;
     }
     return buffered(out);
@@ -285,12 +286,12 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
 }
 
 // Handles one "d=" or "f=" line; false when the user cancelled (the list is closed then).
-bool handle_line(install_session* session, const char* line, fdb_stream* list) {
+bool handle_line_once(install_session* session, const char* line, fdb_stream* list) {
     char path[SETUP_PATH_SIZE];
     if (line[0] == 'd' && line[1] == '=') {
         if (!destination_path(session, path, line + 2))
             setup_message_key("ErrCreateDir", "s", line + 2);
-        else if (!make_directory(&session->log, path))
+        else if (!make_directory(&session->log, path) && !session->log.failed)
             setup_message_key("ErrCreateDir", "s", path);
         return true;
     }
@@ -303,6 +304,22 @@ bool handle_line(install_session* session, const char* line, fdb_stream* list) {
         return true;
     }
     return copy_file(session, line + 2, source, path, list) == copy_result::done;
+}
+
+// Handles a line as handle_line_once does. Nothing is made that the log cannot record first: a
+// log that could not be written is a failed write, asked about (Retry handles the line again,
+// Cancel rolls back), never a line skipped for a partial installation.
+bool handle_line(install_session* session, const char* line, fdb_stream* list) {
+    for (;;) {
+        if (!handle_line_once(session, line, list)) return false;
+        install_log* log = &session->log;
+        if (!log->failed) return true;
+        if (!setup_retry_key("ErrWriteFile", "is", log->error, log->location)) {
+            give_up(session, list);
+            return false;
+        }
+        resume_install_log(log);
+    }
 }
 
 } // namespace
@@ -370,29 +387,30 @@ int split_file_names(const char* text, char* source, char* destination) {
     return split_names(text, source, destination, true);
 }
 
+int make_logged_directory(install_log* log, const char* folder) {
+    // The log records the folder before it is made, so that a run killed in between leaves
+    // nothing a roll-back cannot find; an entry whose folder was never made removes nothing.
+    if (install_log_line(log, "MadeDir %s", folder) < 0) return 0;
+    if (host_make_directory(folder) == 0) {
+        debug_printf("Made directory %s...\n", folder);
+        return 1;
+    }
+    debug_printf("CreateDir error: %d!\n", host_last_error());
+    return 0;
+}
+
 int make_directory(install_log* log, const char* path) {
     char folder[SETUP_PATH_SIZE];
     if (snprintf(folder, sizeof folder, "%s", path) >= int(sizeof folder)) return 0;
     size_t length = strlen(folder);
     if (length > 0 && folder[length - 1] == '\\') folder[length - 1] = 0;
 
-    // After the parents have been made the folder is tried once more, not again and again.
-    for (int attempt = 0; attempt < 2; attempt++) {
-        if (host_make_directory(folder) == 0) {
-            debug_printf("Made directory %s...\n", folder);
-            // A folder the log cannot record could never be removed again.
-            if (install_log_line(log, "MadeDir %s", folder) >= 0) return 1;
-            host_remove_directory(folder);
-            return 0;
-        }
-        int error = host_last_error();
-        if (error == HOST_ERROR_EXISTS || error == HOST_ERROR_ACCESS) {
-            if (host_path_type(folder) == HOST_PATH_FOLDER) return 1;
-            debug_printf("CreateDir errno: %d!\n", error);
-            return 0;
-        }
-        char* last = strrchr(folder, '\\');
-        if (!last || attempt > 0) return 0;
+    int type = host_path_type(folder);
+    if (type != HOST_PATH_NONE) return type == HOST_PATH_FOLDER ? 1 : 0;
+    // Parents first (a drive's root is there), so that the log lists them before their
+    // children and a roll-back, newest first, empties each folder before it removes it.
+    char* last = strrchr(folder, '\\');
+    if (last && last > folder && last[-1] != ':') {
         *last = 0;
         bool parent_made = make_directory(log, folder);
         *last = '\\';
@@ -401,7 +419,7 @@ int make_directory(install_log* log, const char* path) {
             return 0;
         }
     }
-    return 0;
+    return make_logged_directory(log, folder);
 }
 
 void transfer_files(install_session* session) {

@@ -32,6 +32,9 @@ int split_file_names(const char* text, char* source, char* destination);
 // Creates a folder and any missing parents, logging "MadeDir" for each one made, topmost
 // first. 1 when the folder exists afterwards.
 int make_directory(install_log* log, const char* path);
+// Logs "MadeDir" for a folder whose parent exists and then makes it: 1, or 0 when either
+// failed (the entry, if written, then names a folder that a roll-back finds gone).
+int make_logged_directory(install_log* log, const char* folder);
 // The length of the longest name below the destination folder that the type's file list makes
 // ("d=" folders, "f=" destination names); -1 when the type has no list that can be read. The
 // destination check makes sure that every path the list makes fits the path buffers.

@@ -1,17 +1,14 @@
 // Free-space figures for tests that cannot fill a real disk: a figure set in the process
-// (host_set_free_space_override) or for whole programs (SETUP_FREE_SPACE, "C=150000000,D=0")
-// stands in for a drive's own, and the bytes written against it use it up. Each host's drive
-// service reads the figure; the Linux stream wrapper counts the writes.
+// (host_set_free_space_override; the testing variants of the programs set it from their
+// environment) stands in for a drive's own, and the bytes written against it use it up. Each
+// host's drive service reads the figure; the Linux stream wrapper counts the writes.
 #include "platform/host.h"
 #include "platform/host_fail.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
 
 namespace {
 
-const char FREE_SPACE_VARIABLE[] = "SETUP_FREE_SPACE";
 constexpr int DRIVE_COUNT = 26;
 
 bool g_override_set[DRIVE_COUNT];
@@ -24,37 +21,11 @@ int letter_index(char letter) {
     return lower >= 'a' && lower <= 'z' ? lower - 'a' : -1;
 }
 
-// The figure SETUP_FREE_SPACE gives for a drive ("C=150000000,D=0"); malformed entries are
-// skipped.
-bool free_space_from_environment(int index, uint64_t* bytes) {
-    const char* text = getenv(FREE_SPACE_VARIABLE);
-    while (text && *text) {
-        while (*text == ',' || *text == ';' || *text == ' ')
-            text++;
-        int entry = letter_index(*text);
-        if (entry >= 0 && text[1] == '=' && isdigit(static_cast<unsigned char>(text[2]))) {
-            char* end;
-            errno = 0;
-            unsigned long long value = strtoull(text + 2, &end, 10);
-            if (errno == 0 && entry == index &&
-                (*end == 0 || *end == ',' || *end == ';' || *end == ' ')) {
-                *bytes = value;
-                return true;
-            }
-        }
-        while (*text && *text != ',' && *text != ';' && *text != ' ')
-            text++;
-    }
-    return false;
-}
-
-// The figure that stands in for the drive's own, from the function or the variable.
+// The figure that stands in for the drive's own, when one was set.
 bool free_space_figure(int index, uint64_t* bytes) {
-    if (g_override_set[index]) {
-        *bytes = g_override_bytes[index];
-        return true;
-    }
-    return free_space_from_environment(index, bytes);
+    if (!g_override_set[index]) return false;
+    *bytes = g_override_bytes[index];
+    return true;
 }
 
 } // namespace

@@ -46,6 +46,7 @@ constexpr int HOST_ERROR_DIRECTORY = 267;       // a file named where a folder i
 constexpr int HOST_ERROR_BAD_REGISTRY = 1009;   // registry file damaged or in a foreign format
 constexpr int HOST_ERROR_CANCELLED = 1223;      // a wait given up because of an interrupt
 constexpr int HOST_ERROR_BUSY = 170;            // a Wine server holds the prefix at the system root
+constexpr int HOST_ERROR_IO = 1117;             // the device failed to read or write
 
 // The reason of the most recent failure of any host_ call (successful calls leave it alone).
 int host_last_error();
@@ -103,6 +104,10 @@ int host_delete_file(const char* path);
 // drives (copy, then delete). On failure the source is kept.
 int host_move_file(const char* from, const char* to);
 
+// Makes a file's contents and its name in its folder durable: what was written to it survives
+// a power cut from now on (a file that was moved survives under its new name).
+int host_sync_file(const char* path);
+
 // Lets the host start the file as a program. Windows starts any ".exe"; on Linux the file
 // gets the run permission wherever it has the read permission.
 int host_mark_executable(const char* path);
@@ -155,11 +160,10 @@ int host_drive_offered(char letter);
 // Free bytes of the drive's file system, in 64 bits (a 32-bit figure wraps on today's disks).
 int host_drive_free_space(char letter, uint64_t* bytes);
 // Test hook: reports `bytes` as the free space of an existing drive from now on; a negative
-// figure removes the override. The environment variable SETUP_FREE_SPACE does the same for
-// whole programs, e.g. "C=150000000,D=0" (letters either case, figures in bytes); overrides
-// set here win over it. Files opened with host_fopen for writing to such a drive use the
-// figure up, and a write that no longer fits fails as on a full disk (errno ENOSPC): a full
-// file system for tests that cannot mount a small one.
+// figure removes the override (the testing variants of the programs set it from the variable
+// SETUP_FREE_SPACE, platform/host_testing.h). Files opened with host_fopen for writing to such
+// a drive use the figure up, and a write that no longer fits fails as on a full disk (errno
+// ENOSPC): a full file system for tests that cannot mount a small one.
 int host_set_free_space_override(char letter, int64_t bytes);
 
 // ---- Programs -------------------------------------------------------------------------------

@@ -37,11 +37,33 @@ int host_reg_check_text(const char* text, const char* what);
 
 // ---- Free-space figures (platform/free_space_figure.cpp) ------------------------------------
 
-// The figure that stands in for drive `letter`'s free space (host_set_free_space_override or
-// SETUP_FREE_SPACE), less what was written against it since it was set. False when the drive
-// has its own figure.
+// The figure that stands in for drive `letter`'s free space (host_set_free_space_override), less
+// what was written against it since it was set. False when the drive has its own figure.
 bool host_free_space_figure(char letter, uint64_t* bytes);
 // Whether a free-space figure stands in for the drive's own.
 bool host_free_space_limited(char letter);
 // Counts `bytes` about to be written to the drive: 0, or -1 when they do not fit the figure.
 int host_free_space_take(char letter, size_t bytes);
+
+// ---- Mutating operations (platform/host_ops.cpp) --------------------------------------------
+
+// The kinds of operation that change the machine. Every backend function that changes a file,
+// a folder, the registry or a shortcut calls host_op_begin first, so that one place sees them
+// all (the tests' fault injection counts them there and fails the one it is told to).
+enum host_op_kind {
+    HOST_OP_CREATE,      // a file opened for writing
+    HOST_OP_WRITE,       // bytes handed to a file, or its attributes changed
+    HOST_OP_FLUSH,       // a file or folder made durable
+    HOST_OP_RENAME,
+    HOST_OP_DELETE,
+    HOST_OP_MAKE_DIR,
+    HOST_OP_REMOVE_DIR,
+    HOST_OP_REGISTRY,    // a change of the registry saved
+    HOST_OP_SHORTCUT,    // a shortcut file written
+};
+// 0 to go on; -1 when the operation is to fail, with the reason recorded (`what` names its
+// object) and errno set to match, which the operation then reports as its own failure.
+int host_op_begin(host_op_kind kind, const char* what);
+// Whether a hook watches the operations: streams opened for writing are then wrapped, so that
+// each write reaches host_op_begin.
+bool host_ops_watched();

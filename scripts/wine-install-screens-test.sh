@@ -1,5 +1,6 @@
 #!/bin/sh
-# The installer's own screens under Wine: the Windows setup.exe of the demo medium plays
+# The installer's own screens under Wine: the Windows setup.exe of the demo medium (its testing
+# variant, which takes the free space from SETUP_FREE_SPACE) plays
 # demo/install.script on the headless display (its clock is virtual, so the dumps come out the
 # same on every run) with the same fixed free space as the Linux tests. Its dumps must hash as
 # tests/data/screens.manifest says, the product must be installed as the same script installs
@@ -21,7 +22,8 @@ script="$here/../demo/install.script"
 check="$native/bin/screen_check"
 # The drive list the panel shows depends on the free space; fixed as in the Linux tests. Z: is
 # the host's root under Wine, which the Linux installer never offers: no room on it here, so
-# that it is not listed either.
+# that it is not listed either. Only the testing variants of the installer read the figures,
+# so both runs use those, from the demo medium's folder (where they find its database).
 export SETUP_FREE_SPACE=C=2000000000,Z=0
 
 "$here/windows-demo.sh" "$native" "$windows"
@@ -32,7 +34,9 @@ rm -rf "$drive_c/GAMES" "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/Sta
 
 # The same script on Linux, for comparison.
 mkdir "$work/linux"
-(cd "$work/linux" && SETUP_ROOT_LAYOUT=drives SETUP_ROOT="$work/root" "$native/demo/medium/setup" /video=headless "/play=$script") \
+cp -R "$native/demo/medium" "$work/linux-medium"
+cp "$native/bin/setup-testing" "$work/linux-medium/setup"
+(cd "$work/linux" && SETUP_ROOT_LAYOUT=drives SETUP_ROOT="$work/root" "$work/linux-medium/setup" /video=headless "/play=$script") \
     >"$work/linux.out" 2>&1 || fail "the Linux run failed: $(cat "$work/linux.out")"
 linux_product="$work/root/drives/c/GAMES/COURIER"
 
@@ -40,7 +44,8 @@ echo "== setup.exe /video=headless /play=install.script"
 mkdir "$work/windows"
 cp "$script" "$work/windows/install.script"
 status=0
-(cd "$work/windows" && run "$windows/demo/medium/setup.exe" /video=headless /play=install.script) \
+cp "$windows/bin/setup-testing.exe" "$windows/demo/medium/setup-testing.exe"
+(cd "$work/windows" && run "$windows/demo/medium/setup-testing.exe" /video=headless /play=install.script) \
     >"$work/windows.out" 2>&1 || status=$?
 cat "$work/windows.out"
 [ "$status" -eq 0 ] || fail "setup.exe ended with $status"

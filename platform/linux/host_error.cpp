@@ -23,6 +23,7 @@ int host_error_from_errno(int system_error) {
     case ENOEXEC: return HOST_ERROR_BAD_EXE;
     case ENOMEM: return HOST_ERROR_NO_MEMORY;
     case EINVAL: return HOST_ERROR_INVALID_ARGUMENT;
+    case EIO: return HOST_ERROR_IO;
     default: return HOST_ERROR_FAILED;
     }
 }

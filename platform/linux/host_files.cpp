@@ -124,14 +124,17 @@ FILE* host_fopen(const char* path, const char* mode) {
         return nullptr;
     }
     bool writes = mode[0] != 'r' || strchr(mode, '+');
-    if (writes && host_refuse_read_only(native, path) != 0) return nullptr;
+    if (writes &&
+        (host_refuse_read_only(native, path) != 0 || host_op_begin(HOST_OP_CREATE, path) != 0))
+        return nullptr;
     FILE* file = fopen(native, raw_mode);
     if (!file) {
         host_fail_errno(errno, path);
         return nullptr;
     }
     char full[HOST_PATH_MAX];
-    if (writes && host_full_path(path, full, sizeof full) == 0 && host_free_space_limited(full[0])) {
+    if (writes && host_full_path(path, full, sizeof full) == 0 &&
+        (host_free_space_limited(full[0]) || host_ops_watched())) {
         FILE* counted = host_limited_stream(file, full[0], raw_mode);
         if (!counted) {
             fclose(file);
@@ -151,7 +154,9 @@ FILE* host_fopen(const char* path, const char* mode) {
 
 int host_make_directory(const char* path) {
     char native[NATIVE_PATH_MAX];
-    if (host_from_windows_path(path, native, sizeof native) != 0) return -1;
+    if (host_from_windows_path(path, native, sizeof native) != 0 ||
+        host_op_begin(HOST_OP_MAKE_DIR, path) != 0)
+        return -1;
     if (mkdir(native, 0755) == 0) return 0;
     // A missing parent is "path not found" on Windows, not "file not found".
     if (errno == ENOENT || errno == ENOTDIR)
@@ -161,7 +166,9 @@ int host_make_directory(const char* path) {
 
 int host_remove_directory(const char* path) {
     char native[NATIVE_PATH_MAX];
-    if (host_from_windows_path(path, native, sizeof native) != 0) return -1;
+    if (host_from_windows_path(path, native, sizeof native) != 0 ||
+        host_op_begin(HOST_OP_REMOVE_DIR, path) != 0)
+        return -1;
     if (rmdir(native) == 0) return 0;
     if (errno == ENOTDIR) return host_fail(HOST_ERROR_DIRECTORY, "%s is not a folder", path);
     if (errno == EEXIST) errno = ENOTEMPTY;
@@ -174,7 +181,8 @@ int host_delete_file(const char* path) {
     struct stat info;
     if (lstat(native, &info) == 0 && S_ISDIR(info.st_mode))
         return host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
-    if (host_refuse_read_only(native, path) != 0) return -1;
+    if (host_refuse_read_only(native, path) != 0 || host_op_begin(HOST_OP_DELETE, path) != 0)
+        return -1;
     return unlink(native) == 0 ? 0 : host_fail_errno(errno, path);
 }
 
@@ -187,10 +195,31 @@ int host_move_file(const char* from, const char* to) {
     if (lstat(source, &info) != 0) return host_fail_errno(errno, from);
     if (S_ISDIR(info.st_mode)) return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
     // A read-only file may be moved, but not replaced.
-    if (host_refuse_read_only(target, to) != 0) return -1;
+    if (host_refuse_read_only(target, to) != 0 || host_op_begin(HOST_OP_RENAME, to) != 0) return -1;
     if (rename(source, target) == 0) return 0;
     if (errno == EXDEV) return copy_then_delete(source, target);
     return host_fail_errno(errno, to);
+}
+
+int host_sync_file(const char* path) {
+    char native[NATIVE_PATH_MAX];
+    if (host_from_windows_path(path, native, sizeof native) != 0 ||
+        host_op_begin(HOST_OP_FLUSH, path) != 0)
+        return -1;
+    int file = open(native, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return host_fail_errno(errno, path);
+    int error = fsync(file) == 0 ? 0 : errno;
+    close(file);
+    if (error) return host_fail_errno(error, path);
+    // The file's name lives in its folder, which is made durable too.
+    char* slash = strrchr(native, '/');
+    if (!slash) return 0;
+    *(slash == native ? slash + 1 : slash) = 0;
+    int folder = open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return host_fail_errno(errno, path);
+    error = fsync(folder) == 0 ? 0 : errno;
+    close(folder);
+    return error ? host_fail_errno(error, path) : 0;
 }
 
 int host_mark_executable(const char* path) {
@@ -201,6 +230,7 @@ int host_mark_executable(const char* path) {
     if (!S_ISREG(info.st_mode)) return host_fail(HOST_ERROR_ACCESS, "%s is not a file", path);
     mode_t mode = info.st_mode & 07777;
     mode |= (mode & 0444) >> 2;  // r-- becomes r-x for owner, group and others alike
+    if (host_op_begin(HOST_OP_WRITE, path) != 0) return -1;
     return chmod(native, mode) == 0 ? 0 : host_fail_errno(errno, path);
 }
 

@@ -31,8 +31,8 @@ int host_drive_folder(char letter, char* out, size_t size);
 unsigned host_drive_folders(const char* folders[26]);
 
 // Wraps a stream opened for writing to drive `letter` so that its writes count against the
-// drive's free-space figure. Takes ownership of `raw` on success; null (raw untouched) on
-// failure.
+// drive's free-space figure and each passes host_op_begin. Takes ownership of `raw` on success;
+// null (raw untouched) on failure.
 FILE* host_limited_stream(FILE* raw, char letter, const char* mode);
 
 // The Windows-1252 form of a host name (`length` bytes of UTF-8) into `out`. A name with

@@ -167,6 +167,7 @@ int commit(session* s) {
             return host_fail(HOST_ERROR_ACCESS, "%s is read-only", s->path);
         mode = old.st_mode & 07777;
     }
+    if (host_op_begin(HOST_OP_REGISTRY, s->path) != 0) return -1;
     size_t length;
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);

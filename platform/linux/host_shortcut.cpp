@@ -85,6 +85,7 @@ int host_create_shortcut(const char* link_path, const host_shortcut* link) {
     char native[NATIVE_PATH_MAX];
     int result = host_from_windows_path(link_path, native, sizeof native);
     if (result == 0) result = host_refuse_read_only(native, link_path);
+    if (result == 0) result = host_op_begin(HOST_OP_SHORTCUT, link_path);
     int descriptor = result == 0 ? open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     if (result == 0 && descriptor < 0) result = host_fail_errno(errno, link_path);
     if (descriptor >= 0) {

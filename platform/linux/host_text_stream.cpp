@@ -1,6 +1,6 @@
 // Streams that host_fopen wraps around the system's: text mode, whose files keep their Windows
 // form, CR LF line ends, on this host too; and streams whose writes count against a drive's
-// free-space figure, the test hook for a full disk.
+// free-space figure (the test hook for a full disk) and reach the tests' operation hook.
 #include "platform/linux/host_internal.h"
 
 #include <cerrno>
@@ -61,14 +61,17 @@ ssize_t limited_read(void* cookie, char* buffer, size_t size) {
     return count == 0 && ferror(raw) ? -1 : ssize_t(count);
 }
 
-// Writes all or nothing: a write the figure cannot take fails as a full disk would.
+// Writes all or nothing: a write the figure cannot take fails as a full disk would, and one
+// the operation hook refuses fails with the hook's reason. A failure returns 0, which marks the
+// stream failed (a negative count is not one the C library expects here).
 ssize_t limited_write(void* cookie, const char* buffer, size_t size) {
     limited* stream = static_cast<limited*>(cookie);
+    if (host_op_begin(HOST_OP_WRITE, "a file") != 0) return 0;
     if (host_free_space_take(stream->letter, size) != 0) {
         errno = ENOSPC;
-        return -1;
+        return 0;
     }
-    if (fwrite(buffer, 1, size, stream->raw) != size || fflush(stream->raw) != 0) return -1;
+    if (fwrite(buffer, 1, size, stream->raw) != size || fflush(stream->raw) != 0) return 0;
     return ssize_t(size);
 }
 

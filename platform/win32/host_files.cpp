@@ -90,7 +90,9 @@ FILE* host_fopen(const char* path, const char* mode) {
     }
     char full[HOST_PATH_MAX];
     if (host_checked_path(path, full) != 0) return nullptr;
-    if (how.access & GENERIC_WRITE && refuse_read_only(full, path) != 0) return nullptr;
+    if (how.access & GENERIC_WRITE &&
+        (refuse_read_only(full, path) != 0 || host_op_begin(HOST_OP_CREATE, path) != 0))
+        return nullptr;
     // The handle is made here rather than by fopen, so that the system's error number is the
     // one reported. A folder cannot be opened this way: the system refuses access.
     HANDLE handle =
@@ -116,19 +118,22 @@ FILE* host_fopen(const char* path, const char* mode) {
 
 int host_make_directory(const char* path) {
     char full[HOST_PATH_MAX];
-    if (host_checked_path(path, full) != 0) return -1;
+    if (host_checked_path(path, full) != 0 || host_op_begin(HOST_OP_MAKE_DIR, path) != 0) return -1;
     return CreateDirectoryA(full, nullptr) ? 0 : host_fail_last(path);
 }
 
 int host_remove_directory(const char* path) {
     char full[HOST_PATH_MAX];
-    if (host_checked_path(path, full) != 0) return -1;
+    if (host_checked_path(path, full) != 0 || host_op_begin(HOST_OP_REMOVE_DIR, path) != 0)
+        return -1;
     return RemoveDirectoryA(full) ? 0 : host_fail_last(path);
 }
 
 int host_delete_file(const char* path) {
     char full[HOST_PATH_MAX];
-    if (host_checked_path(path, full) != 0 || refuse_read_only(full, path) != 0) return -1;
+    if (host_checked_path(path, full) != 0 || refuse_read_only(full, path) != 0 ||
+        host_op_begin(HOST_OP_DELETE, path) != 0)
+        return -1;
     return DeleteFileA(full) ? 0 : host_fail_last(path);
 }
 
@@ -142,9 +147,23 @@ int host_move_file(const char* from, const char* to) {
         return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
     // A read-only file may be moved, but not replaced. Across drives the system copies and
     // then deletes.
-    if (refuse_read_only(target, to) != 0) return -1;
+    if (refuse_read_only(target, to) != 0 || host_op_begin(HOST_OP_RENAME, to) != 0) return -1;
     if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return 0;
     return host_fail_last(to);
+}
+
+int host_sync_file(const char* path) {
+    char full[HOST_PATH_MAX];
+    if (host_checked_path(path, full) != 0 || host_op_begin(HOST_OP_FLUSH, path) != 0) return -1;
+    HANDLE handle =
+        CreateFileA(full, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return host_fail_last(path);
+    // The file system keeps a file's name with its data here: one flush covers both.
+    BOOL flushed = FlushFileBuffers(handle);
+    int result = flushed ? 0 : host_fail_last(path);
+    CloseHandle(handle);
+    return result;
 }
 
 int host_mark_executable(const char* path) {

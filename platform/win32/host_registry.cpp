@@ -52,7 +52,8 @@ int host_reg_open_key(int root, const char* subkey, host_reg_key* out) {
 int host_reg_create_key(int root, const char* subkey, host_reg_key* out, int* created_new) {
     char path[HOST_PATH_MAX];
     if (!out) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "no key to fill");
-    if (host_reg_check_path(root, subkey, path) != 0) return -1;
+    if (host_reg_check_path(root, subkey, path) != 0 || host_op_begin(HOST_OP_REGISTRY, path) != 0)
+        return -1;
     HKEY key;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     LONG error = RegCreateKeyExA(root_key(root), path, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -74,6 +75,7 @@ int host_reg_delete_key(int root, const char* subkey) {
     if (host_reg_query_info(&key, &subkeys, nullptr) != 0) return -1;
     // Windows NT refuses to delete a key with subkeys; Windows 95 would take them along.
     if (subkeys > 0) return host_fail(HOST_ERROR_NOT_EMPTY, "registry key %s has subkeys", path);
+    if (host_op_begin(HOST_OP_REGISTRY, path) != 0) return -1;
     LONG error = RegDeleteKeyA(root_key(root), path);
     return error == ERROR_SUCCESS ? 0 : fail_registry(error, path);
 }
@@ -83,7 +85,9 @@ int host_reg_set_string(const host_reg_key* key, const char* name, const char* v
     if (host_reg_check_text(name, "value name") != 0 || host_reg_check_text(value, "value") != 0)
         return -1;
     HKEY handle;
-    if (open_key(key, KEY_SET_VALUE, &handle) != 0) return -1;
+    if (host_op_begin(HOST_OP_REGISTRY, key->path) != 0 ||
+        open_key(key, KEY_SET_VALUE, &handle) != 0)
+        return -1;
     LONG error = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                                 DWORD(strlen(value) + 1));
     RegCloseKey(handle);
@@ -123,7 +127,9 @@ int host_reg_get_string(const host_reg_key* key, const char* name, char* out, si
 int host_reg_delete_value(const host_reg_key* key, const char* name) {
     if (!name) name = "";
     HKEY handle;
-    if (open_key(key, KEY_SET_VALUE, &handle) != 0) return -1;
+    if (host_op_begin(HOST_OP_REGISTRY, key->path) != 0 ||
+        open_key(key, KEY_SET_VALUE, &handle) != 0)
+        return -1;
     LONG error = RegDeleteValueA(handle, name);
     RegCloseKey(handle);
     return error == ERROR_SUCCESS ? 0 : fail_registry(error, name);

@@ -70,6 +70,7 @@ int host_create_shortcut(const char* link_path, const host_shortcut* link) {
     DWORD attributes = GetFileAttributesA(file);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return host_fail(HOST_ERROR_ACCESS, "%s is read-only", link_path);
+    if (host_op_begin(HOST_OP_SHORTCUT, link_path) != 0) return -1;
     WCHAR wide[HOST_PATH_MAX];
     if (!MultiByteToWideChar(CP_ACP, 0, file, -1, wide, HOST_PATH_MAX))
         return host_fail_last(link_path);

@@ -165,7 +165,8 @@ struct PanelMedium {
         dir.write("db/color.pal", colour_table_file());
         fs::copy_file(BIN + "/qvuninst", dir.file("db/qvuninst.exe"));
         dir.write("medium/files/game.exe", "game");
-        fs::copy_file(BIN + "/setup", medium + "/setup");
+        // The testing variant: it takes the free space from SETUP_FREE_SPACE.
+        fs::copy_file(BIN + "/setup-testing", medium + "/setup");
         pack();
         fs::create_directories(root + "/drives/c");
         fs::create_directories(root + "/drives/d");

@@ -54,7 +54,8 @@ struct Medium {
         dir.write("medium/files/game.exe", "game");
         dir.write("medium/files/level.dat", std::string(16, 'l'));
         dir.write("medium/files/extra.dat", "extra");
-        fs::copy_file(BIN + "/setup", medium + "/setup");
+        // The testing variant: it takes the free space from SETUP_FREE_SPACE.
+        fs::copy_file(BIN + "/setup-testing", medium + "/setup");
         ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" +
                                          dir.file("db") + "'");
         EXPECT_EQ(pack.status, 0) << pack.output;

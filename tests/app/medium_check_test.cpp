@@ -59,7 +59,8 @@ struct DamagedMedium {
         for (const auto& [name, bytes] : files) dir.write("db/" + name, bytes);
         if (uninstaller) fs::copy_file(BIN + "/qvuninst", dir.file("db/qvuninst.exe"));
         dir.write("medium/files/game.exe", "game");
-        fs::copy_file(BIN + "/setup", medium + "/setup");
+        // The testing variant: it takes the free space from SETUP_FREE_SPACE.
+        fs::copy_file(BIN + "/setup-testing", medium + "/setup");
         ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" + dir.file("db") +
                                          "' --method stored");
         EXPECT_EQ(pack.status, 0) << pack.output;

@@ -165,7 +165,8 @@ TEST_F(RollBack, ARollBackWithoutItsLogSaysSo) {
     };
     EXPECT_EQ(install(), SCREEN_QUIT);
     EXPECT_EQ(session.items_left, -1);
-    EXPECT_TRUE(shown("log not moved to C:\\GAMES\\RB\\uninst.log"));
+    // The roll-back works from the temporary log: a cancelled installation never moves it.
+    EXPECT_FALSE(shown("log not moved to C:\\GAMES\\RB\\uninst.log"));
     EXPECT_TRUE(shown("no log at C:\\uninst.log"));
 }
 

@@ -39,6 +39,9 @@ struct DemoMedium : ::testing::Test {
         medium = dir.file("medium");
         root = dir.file("root");
         fs::copy(DEMO_MEDIUM_DIR, medium, fs::copy_options::recursive);
+        // The testing variant of the installer, which takes the free space from SETUP_FREE_SPACE.
+        fs::copy_file(std::string(SETUP_BIN_DIR) + "/setup-testing", medium + "/setup",
+                      fs::copy_options::overwrite_existing);
         // The system root exists before the run, so that a snapshot can compare with it.
         ProgramResult list = run_program("SETUP_ROOT='" + root + "' '" + SETUP_BIN_DIR + "/qvuninst' -l");
         ASSERT_EQ(list.status, 0) << list.output;

@@ -84,6 +84,14 @@ struct Product {
         return "SETUP_ROOT='" + root + "' SETUP_FREE_SPACE=" + free_space + " ";
     }
     std::string c(const std::string& path) const { return root + "/drives/c/" + path; }
+    // Runs the medium's installer unattended with `free_space` for the drives, as the testing
+    // variant, which takes it from SETUP_FREE_SPACE, in place of the built one.
+    ProgramResult setup(const std::string& free_space, const std::string& options = "") const {
+        fs::remove(medium + "/setup");
+        fs::copy_file(BIN + "/setup-testing", medium + "/setup");
+        return run_program("cd '" + medium + "' && " + env(free_space) + "./setup /silent " +
+                           options);
+    }
 };
 
 std::string read(const std::string& path) {
@@ -114,7 +122,7 @@ TEST(ProductBuild, BuiltMediumInstallsAndUninstallsEndToEnd) {
 
     ASSERT_EQ(run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -l").status, 0);
     auto before = machine_snapshot(p.root);
-    ProgramResult installed = run_program("cd '" + p.medium + "' && " + p.env("C=500000000,Z=0") + "./setup /silent");
+    ProgramResult installed = p.setup("C=500000000,Z=0");
     ASSERT_EQ(installed.status, 0) << installed.output;
     EXPECT_EQ(read(p.c("GAMES/Courier/game.exe")), "game");
     EXPECT_EQ(read(p.c("GAMES/Courier/data/levels/deep/two.lvl")), std::string(2000, '2'));
@@ -221,9 +229,7 @@ TEST(ProductBuild, ProductOverFourGibibytesIsSizedIn64BitsAndNeedsItsMargin) {
     EXPECT_EQ(p.member("huge.lst").substr(0, 13), "s=" + std::to_string(size) + "\r");
 
     const uint64_t needed = uint64_t(double(size) * 1.13);
-    ProgramResult refused = run_program("cd '" + p.medium + "' && " +
-                                        p.env("C=" + std::to_string(needed - 1000) + ",Z=0") +
-                                        "./setup /silent /type=Huge");
+    ProgramResult refused = p.setup("C=" + std::to_string(needed - 1000) + ",Z=0", "/type=Huge");
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.output.find("'Huge' needs " + std::to_string(needed) + " bytes"), std::string::npos)
         << refused.output;
@@ -231,9 +237,7 @@ TEST(ProductBuild, ProductOverFourGibibytesIsSizedIn64BitsAndNeedsItsMargin) {
     // With the room the type is taken; the copy then stops at the first file, taken off the
     // medium here, so that nothing of 5 GiB is written, and is rolled back.
     fs::remove(p.medium + "/big/a_first.dat");
-    ProgramResult taken = run_program("cd '" + p.medium + "' && " +
-                                      p.env("C=" + std::to_string(needed + 1000) + ",Z=0") +
-                                      "./setup /silent /type=Huge");
+    ProgramResult taken = p.setup("C=" + std::to_string(needed + 1000) + ",Z=0", "/type=Huge");
     EXPECT_NE(taken.output.find("Installing 'Huge' into C:\\GAMES\\Courier"), std::string::npos) << taken.output;
     EXPECT_EQ(taken.status, 1) << taken.output;
     EXPECT_FALSE(fs::exists(p.c("GAMES/Courier/big/data.bin")));

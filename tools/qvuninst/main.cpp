@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : report.left) fprintf(stderr, "  %s\n", line.c_str());
     if (!report.failed.empty())
         fprintf(stderr, "Could not be removed (the log %s keeps them, run again to retry):\n",
-                log_path.c_str());
+                report.log_path.c_str());
     for (const std::string& line : report.failed) fprintf(stderr, "  %s\n", line.c_str());
     return 1;
 }

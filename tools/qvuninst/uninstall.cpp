@@ -129,44 +129,74 @@ void remove_folder(undo_state* state, size_t index, const std::string& path) {
     state->remains[index] = true;
 }
 
-bool logged_key(const install_log& log, const std::string& key) {
+// Whether `folder` is the folder `log_folder` (in full form) or one above it.
+bool holds(const std::string& folder, const std::string& log_folder) {
+    char full[HOST_PATH_MAX];
+    if (host_full_path(folder.c_str(), full, sizeof full) != 0) return true;
+    size_t length = strlen(full);
+    return length <= log_folder.size() &&
+           ascii_equal_nocase(full, length, log_folder.c_str(), length) &&
+           (length == log_folder.size() || log_folder[length] == '\\');
+}
+
+bool logged(const install_log& log, const std::string& key) {
     for (const log_item& item : log.items)
-        if (item.kind == log_item_kind::added_reg_key && same_text(item.path.c_str(), key.c_str()) &&
-            !is_uninstall_entry(key))
+        if (item.kind == log_item_kind::added_reg_key && same_text(item.path.c_str(), key.c_str()))
             return true;
     return false;
 }
 
-// Removes the App Paths entries and the uninstall entries that still name this installation,
+bool logged_key(const install_log& log, const std::string& key) {
+    return !is_uninstall_entry(key) && logged(log, key);
+}
+
+// The App Paths entries or the uninstall entries below `parent` whose `value_name` names one of
+// `expected` (a folder, or with `command` the log a command starts the uninstaller with),
 // whether the log records them or not: a second installation of the product may have taken
-// them over, and then they are left to it.
-void remove_entries(undo_state* state, const install_log& log, const char* parent,
-                    const char* value_name, const std::string& expected, bool command) {
+// them over, and then they are left to it. An entry this log made whose values were never
+// written names nobody else and is among them. False (with the failure reported) when the
+// registry cannot be read.
+bool find_entries(undo_state* state, const install_log& log, const char* parent,
+                  const char* value_name, const std::vector<std::string>& expected, bool command,
+                  std::vector<std::string>* ours) {
     host_reg_key key;
     if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, parent, &key) != 0) {
-        if (host_last_error() != HOST_ERROR_NOT_FOUND)
-            state->report.failed.push_back(std::string(parent) + " (" + last_error() + ")");
-        return;
+        if (host_last_error() == HOST_ERROR_NOT_FOUND) return true;
+        state->report.failed.push_back(std::string(parent) + " (" + last_error() + ")");
+        return false;
     }
-    std::vector<std::string> ours;
     char name[HOST_PATH_MAX];
-    int index = 0;
-    for (; host_reg_enum_key(&key, index, name, sizeof name) == 0; index++) {
+    for (int index = 0; host_reg_enum_key(&key, index, name, sizeof name) == 0; index++) {
         std::string path = std::string(parent) + "\\" + name;
         if (logged_key(log, path)) continue; // handled with the log's own entries
         host_reg_key entry;
         char value[1024], named[HOST_PATH_MAX];
-        if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &entry) != 0 ||
-            host_reg_get_string(&entry, value_name, value, sizeof value) != 0)
+        if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &entry) != 0) continue;
+        if (host_reg_get_string(&entry, value_name, value, sizeof value) != 0) {
+            int values = 1;
+            if (logged(log, path) && host_reg_query_info(&entry, nullptr, &values) == 0 &&
+                values == 0)
+                ours->push_back(path);
             continue;
+        }
         bool names = command ? scope_command_log(value, named, sizeof named) == 1
                              : host_full_path(value, named, sizeof named) == 0;
-        if (names && same_text(named, expected.c_str())) ours.push_back(path);
+        for (const std::string& wanted : expected)
+            if (names && same_text(named, wanted.c_str())) {
+                ours->push_back(path);
+                break;
+            }
     }
-    if (host_last_error() != HOST_ERROR_NOT_FOUND) {
-        state->report.failed.push_back(std::string(parent) + " (" + last_error() + ")");
-        return;
-    }
+    if (host_last_error() == HOST_ERROR_NOT_FOUND) return true;
+    state->report.failed.push_back(std::string(parent) + " (" + last_error() + ")");
+    return false;
+}
+
+void remove_entries(undo_state* state, const install_log& log, const char* parent,
+                    const char* value_name, const std::vector<std::string>& expected,
+                    bool command) {
+    std::vector<std::string> ours;
+    if (!find_entries(state, log, parent, value_name, expected, command, &ours)) return;
     for (const std::string& path : ours) {
         std::string shown = "HKEY_LOCAL_MACHINE\\" + path;
         if (host_reg_delete_key(HOST_REG_LOCAL_MACHINE, path.c_str()) == 0)
@@ -174,6 +204,55 @@ void remove_entries(undo_state* state, const install_log& log, const char* paren
         else
             state->report.failed.push_back(shown + " (" + last_error() + ")");
     }
+}
+
+// The logs an uninstall entry of this installation may name: the log itself and, for a log in
+// a drive's root (one that could not stay in the destination, or that an earlier run moved out
+// of it), the log's place in the destination while no other log lies there.
+std::vector<std::string> entry_logs(const install_log& log, const std::string& log_path) {
+    std::vector<std::string> logs = {log_path};
+    char full[HOST_PATH_MAX];
+    std::string in_place = log.destination + "\\" + INSTALL_LOG_NAME;
+    if (host_full_path(log_path.c_str(), full, sizeof full) == 0 && strlen(full) > 3 &&
+        !strchr(full + 3, '\\') && host_path_type(in_place.c_str()) == HOST_PATH_NONE)
+        logs.push_back(in_place);
+    return logs;
+}
+
+// Moves the log out of the folders that are about to go, to a free name in the root of its
+// drive, and points the uninstall entry at it there, so that a run that stops before the end
+// leaves a log (and an entry) that finishes the work. Returns where the log lies now.
+std::string move_log_out(undo_state* state, const install_log& log, const std::string& log_path) {
+    std::string folder = folder_of(log_path);
+    if (folder.size() < 3) return log_path;
+    std::string spare;
+    for (int n = 1; n <= 999 && spare.empty(); n++) {
+        std::string name = folder.substr(0, 3) + "uninst" + std::to_string(n) + ".log";
+        if (host_path_type(name.c_str()) != HOST_PATH_NONE) continue;
+        if (host_move_file(log_path.c_str(), name.c_str()) != 0) {
+            state->report.failed.push_back(log_path + " (" + last_error() + ")");
+            return log_path;
+        }
+        spare = name;
+    }
+    if (spare.empty()) return log_path;
+    std::vector<std::string> entries;
+    if (!find_entries(state, log, SCOPE_UNINSTALL_KEY, "UninstallString", {log_path}, true,
+                      &entries))
+        return spare;
+    for (const std::string& path : entries) {
+        host_reg_key key;
+        char command[1024];
+        if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, path.c_str(), &key) != 0 ||
+            host_reg_get_string(&key, "UninstallString", command, sizeof command) != 0)
+            continue;
+        std::string moved = command;
+        moved = moved.substr(0, moved.find(" -f") + 3) + spare;
+        if (host_reg_set_string(&key, "UninstallString", moved.c_str()) != 0)
+            state->report.failed.push_back("HKEY_LOCAL_MACHINE\\" + path + " (" + last_error() +
+                                           ")");
+    }
+    return spare;
 }
 
 // Writes the log again with its header and the entries that remain.
@@ -304,6 +383,12 @@ uninstall_report uninstall(const install_log& log, const std::string& log_path) 
     for (size_t i = log.items.size(); i-- > 0;) {
         const log_item& item = log.items[i];
         if (item.kind == log_item_kind::replaced) continue;
+        // The uninstall entry goes last, and only when everything else has gone: the entries
+        // that name this installation's log then go, wherever an earlier run left the log.
+        if (item.kind == log_item_kind::added_reg_key && is_uninstall_entry(item.path)) {
+            state.remains[i] = true;
+            continue;
+        }
         std::string target;
         scope_verdict verdict = judge(holder, item, &target);
         // Not this installation's (any more): listed and left alone, and dropped from the log.
@@ -319,31 +404,46 @@ uninstall_report uninstall(const install_log& log, const std::string& log_path) 
         case log_item_kind::copied:
         case log_item_kind::made_shortcut: remove_file(&state, i, target); break;
         case log_item_kind::added_reg_key:
-            // The uninstall entry goes last, and only when everything else has gone.
-            if (is_uninstall_entry(target))
-                state.remains[i] = true;
-            else
-                remove_key(&state, i, target);
+            remove_key(&state, i, target);
             break;
         case log_item_kind::made_dir: folders.push_back(i); break;
         case log_item_kind::replaced: break;
         }
     }
-    remove_entries(&state, log, SCOPE_APP_PATHS_KEY, "Path", holder.scope.destination, false);
-    // The log lies in the product's folder, which can only go once the log has gone; a log
+    remove_entries(&state, log, SCOPE_APP_PATHS_KEY, "Path", {holder.scope.destination}, false);
+    // The folders that do not hold the log go while the log still names them, newest first;
+    // the log then leaves the others, which go after it.
+    std::string log_folder = folder_of(log_path);
+    std::vector<size_t> holding;
+    for (size_t i : folders) {
+        if (holds(log.items[i].path, log_folder))
+            holding.push_back(i);
+        else
+            remove_folder(&state, i, log.items[i].path);
+    }
+    std::string kept = log_path;
+    if (state.report.failed.empty() && !holding.empty()) kept = move_log_out(&state, log, log_path);
+    bool go_on = state.report.failed.empty();
+    for (size_t i : holding) {
+        if (go_on)
+            remove_folder(&state, i, log.items[i].path);
+        else
+            state.remains[i] = true; // not tried: still the log's to remove
+    }
+    // The uninstall entry and the log go last, and only when everything else has gone; a log
     // with failures stays to be tried again.
-    bool failures = !state.report.failed.empty();
-    if (!failures) {
-        if (host_delete_file(log_path.c_str()) == 0)
+    if (state.report.failed.empty())
+        remove_entries(&state, log, SCOPE_UNINSTALL_KEY, "UninstallString", entry_logs(log, kept),
+                       true);
+    if (state.report.failed.empty()) {
+        if (host_delete_file(kept.c_str()) == 0)
             state.report.removed.push_back(log_path);
         else
-            state.report.failed.push_back(log_path + " (" + last_error() + ")");
+            state.report.failed.push_back(kept + " (" + last_error() + ")");
     }
-    for (size_t i : folders) remove_folder(&state, i, log.items[i].path);
-    if (state.report.failed.empty())
-        remove_entries(&state, log, SCOPE_UNINSTALL_KEY, "UninstallString", holder.scope.log_path, true);
-    else if (!rewrite_log(log, state.remains, log_path))
-        state.report.failed.push_back(log_path + " (cannot be written again: " + last_error() + ")");
+    state.report.log_path = kept;
+    if (!state.report.failed.empty() && !rewrite_log(log, state.remains, kept))
+        state.report.failed.push_back(kept + " (cannot be written again: " + last_error() + ")");
     return state.report;
 }
 

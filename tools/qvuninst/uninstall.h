@@ -31,13 +31,17 @@ struct uninstall_report {
     std::vector<std::string> removed;
     std::vector<std::string> left;   // what stays on purpose, each with its reason
     std::vector<std::string> failed; // what could not be removed, each with its reason
+    std::string log_path;            // where the log lies now (rewritten with what failed)
 };
 
-// Removes, in reverse order of the log, the shortcut files, the copied files and the registry
-// keys it created, then the log, then the folders it created (only when empty), and finally
-// the product's uninstall entry (the entry whose command names this log). Only what lies in
-// the installation's scope is touched. When something could not be removed, the log is
-// written again with what remains and the uninstall entry stays, so that it can be retried.
+// Removes, in reverse order of the log, the shortcut files, the copied files, the registry keys
+// and the folders it created that do not hold the log (only when empty); then moves the log
+// out of the folders that hold it into the root of its drive (pointing the uninstall entry at
+// it there) and removes those folders; finally the product's uninstall entry (the entry whose
+// command names this log) and the log. Only what lies in the installation's scope is touched.
+// When something could not be removed, the log is written again with what remains (where
+// `log_path` of the report says) and the uninstall entry stays, so that it can be retried; a
+// run that stops anywhere leaves a log and an entry that finish the work.
 uninstall_report uninstall(const install_log& log, const std::string& log_path);
 
 // A line of text for each item the uninstall would remove or refuse.

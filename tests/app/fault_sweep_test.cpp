@@ -1,0 +1,312 @@
+// Every mutating operation of the demo's installation, uninstallation and roll-back, made to
+// fail in turn (a full disk, an I/O error, a refusal) or ended there as a kill would, through
+// the testing variants of the programs. Each outcome must be one of two: the product complete
+// and registered, or nothing of it left; a log that the uninstaller finishes counts as the
+// way to nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/machine_snapshot.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Machine = std::map<std::string, std::string>;
+
+const std::string BIN = SETUP_BIN_DIR;
+const char* const KINDS[] = {"enospc", "eio", "eacces", "kill"};
+constexpr int KILLED = 137;
+const char PRODUCT_LOG[] = "C:\\GAMES\\COURIER\\uninst.log";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The machine without what differs between two runs that did the same: the time in the log,
+// and the times of the targets that shortcuts hold (a shortcut must be there, whole).
+Machine normalised(const std::string& root) {
+    Machine machine = machine_snapshot(root);
+    for (auto& [name, contents] : machine) {
+        size_t at = contents.find("\nInstalled: ");
+        if (at != std::string::npos) contents.erase(at, contents.find('\n', at + 1) - at);
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".lnk")
+            contents = "shortcut of " + std::to_string(contents.size()) + " bytes";
+    }
+    return machine;
+}
+
+// Names what `after` has that `before` has not, or holds otherwise, and what it lacks.
+std::string difference(const Machine& after, const Machine& before) {
+    std::string text;
+    for (const auto& [name, contents] : after) {
+        auto found = before.find(name);
+        if (found == before.end())
+            text += " +" + name;
+        else if (found->second != contents)
+            text += " ~" + name;
+    }
+    for (const auto& entry : before)
+        if (!after.count(entry.first)) text += " -" + entry.first;
+    return text;
+}
+
+// The Windows form of a file below a system root's drive C.
+std::string windows_path(const std::string& root, const fs::path& file) {
+    std::string relative = fs::relative(file, root + "/drives/c").string();
+    for (char& c : relative)
+        if (c == '/') c = '\\';
+    return "C:\\" + relative;
+}
+
+// The installation logs a run left on drive C.
+std::vector<std::string> logs_left(const std::string& root) {
+    std::vector<std::string> logs;
+    for (auto& entry : fs::recursive_directory_iterator(root + "/drives/c")) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("uninst", 0) == 0 && name.size() > 4 &&
+            name.substr(name.size() - 4) == ".log")
+            logs.push_back(windows_path(root, entry.path()));
+    }
+    return logs;
+}
+
+struct Demo {
+    TempDir dir;
+    std::string medium = dir.file("medium");
+    std::string blank_root = dir.file("blank");
+    std::string installed_root = dir.file("installed");
+    Machine blank, installed, clean_registry;
+    long install_operations = 0, uninstall_operations = 0;
+    int run_number = 0;
+
+    Demo() {
+        fs::copy(DEMO_MEDIUM_DIR, medium, fs::copy_options::recursive);
+        fs::copy_file(BIN + "/setup-testing", medium + "/setup",
+                      fs::copy_options::overwrite_existing);
+        // A system root as any start makes it, before the installation.
+        run_program("SETUP_ROOT='" + blank_root + "' " + BIN + "/qvuninst -l");
+        blank = normalised(blank_root);
+
+        fs::copy(blank_root, installed_root, fs::copy_options::recursive);
+        ProgramResult install = setup(installed_root, "", dir.file("install.count"));
+        EXPECT_EQ(install.status, 0) << install.output;
+        install_operations = std::stol(read_file(dir.file("install.count")));
+        installed = normalised(installed_root);
+
+        std::string removed_root = fresh(installed_root);
+        ProgramResult removal = uninstall(removed_root, "", dir.file("uninstall.count"));
+        EXPECT_EQ(removal.status, 0) << removal.output;
+        uninstall_operations = std::stol(read_file(dir.file("uninstall.count")));
+        Machine removed = normalised(removed_root);
+        clean_registry["registry.reg"] = removed["registry.reg"];
+        EXPECT_EQ(without_shared(removed), blank) << difference(removed, blank);
+    }
+
+    // A copy of `root` for one run.
+    std::string fresh(const std::string& root) {
+        std::string copy = dir.file("run" + std::to_string(++run_number));
+        fs::copy(root, copy, fs::copy_options::recursive);
+        return copy;
+    }
+    ProgramResult setup(const std::string& root, const std::string& fault,
+                        const std::string& count_file = "") const {
+        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" +
+                           fault + "' SETUP_FAULT_COUNT='" + count_file + "' ./setup /silent");
+    }
+    // The installer on the headless display, playing `script`.
+    ProgramResult play(const std::string& root, const std::string& fault,
+                       const std::string& script) const {
+        std::string path = dir.write("answer.script", script);
+        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" +
+                           fault + "' ./setup /video=headless '/play=" + path + "'");
+    }
+    ProgramResult uninstall(const std::string& root, const std::string& fault,
+                            const std::string& count_file = "",
+                            const std::string& log = PRODUCT_LOG) const {
+        return run_program("SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
+                           "' SETUP_FAULT_COUNT='" + count_file + "' " + BIN +
+                           "/qvuninst-testing -y '-f" + log + "'");
+    }
+
+    // The machine less what an undone installation may leave on purpose: the uninstaller in the
+    // Windows directory, which serves every product, and a registry file that holds no more
+    // than the one a completed removal leaves.
+    Machine without_shared(Machine machine) const {
+        machine.erase("drives/c/WINDOWS/qvuninst.exe");
+        auto registry = machine.find("registry.reg");
+        if (registry != machine.end() && !clean_registry.empty() &&
+            registry->second == clean_registry.at("registry.reg"))
+            machine.erase(registry);
+        return machine;
+    }
+
+    // "" when the machine holds nothing of the product, else what is left.
+    std::string judge_clean(const std::string& root) const {
+        Machine now = without_shared(normalised(root));
+        return now == blank ? "" : "left:" + difference(now, blank);
+    }
+    std::string judge_complete(const std::string& root) const {
+        Machine now = normalised(root);
+        return now == installed ? "" : "incomplete:" + difference(now, installed);
+    }
+
+    // Finishes what a run left: every log on drive C goes to the uninstaller, after which the
+    // machine must be clean.
+    std::string finish_with_uninstaller(const std::string& root) const {
+        std::vector<std::string> logs = logs_left(root);
+        if (logs.empty()) return "no log to finish with; " + judge_clean(root);
+        for (const std::string& log : logs) {
+            ProgramResult removal = uninstall(root, "", "", log);
+            if (removal.status != 0)
+                return "the uninstaller could not finish " + log + ": " + removal.output;
+        }
+        return judge_clean(root);
+    }
+
+    // Judges a run on the screen, whose status tells the user's choices rather than the state:
+    // complete, clean, or with a log the uninstaller finishes.
+    std::string judge_any(const std::string& root) const {
+        if (judge_complete(root).empty() || judge_clean(root).empty()) return "";
+        return finish_with_uninstaller(root);
+    }
+
+    // Judges an installation that ended with `status`.
+    std::string judge_install(const std::string& root, const ProgramResult& run) const {
+        switch (run.status) {
+        case 0:
+            return judge_complete(root);
+        case 1:
+        case 5:
+            return judge_clean(root);
+        case 2:
+            return finish_with_uninstaller(root);
+        case KILLED: {
+            // Killed after its last change: the product is complete.
+            if (judge_complete(root).empty()) return std::string();
+            // Otherwise the next run rolls the killed run's log back and then installs cleanly.
+            ProgramResult again = setup(root, "");
+            if (again.status != 0)
+                return "the next run ended with " + std::to_string(again.status) + ": " +
+                       again.output;
+            std::string complete = judge_complete(root);
+            if (!complete.empty()) return "after the next run: " + complete;
+            return finish_with_uninstaller(root);
+        }
+        default:
+            return "exit status " + std::to_string(run.status) + ": " + run.output;
+        }
+    }
+};
+
+Demo& demo() {
+    static Demo* shared = new Demo;
+    return *shared;
+}
+
+// Runs `body` for every operation and kind; collects what went wrong, one line each.
+template <typename Body> std::string sweep(long first, long last, Body body) {
+    std::string problems;
+    for (long n = first; n <= last; n++)
+        for (const char* kind : KINDS) {
+            std::string problem = body(std::to_string(n) + ":" + kind);
+            if (!problem.empty()) problems += std::to_string(n) + ":" + kind + " " + problem + "\n";
+        }
+    return problems;
+}
+
+TEST(FaultSweep, EveryFailedOrKilledInstallationStepEndsCompleteOrClean) {
+    Demo& d = demo();
+    ASSERT_GT(d.install_operations, 20);
+    std::string problems = sweep(1, d.install_operations, [&](const std::string& fault) {
+        std::string root = d.fresh(d.blank_root);
+        return d.judge_install(root, d.setup(root, fault));
+    });
+    EXPECT_EQ(problems, "");
+}
+
+TEST(FaultSweep, EveryFailedOrKilledUninstallationStepLeavesALogASecondRunFinishes) {
+    Demo& d = demo();
+    ASSERT_GT(d.uninstall_operations, 5);
+    std::string problems = sweep(1, d.uninstall_operations, [&](const std::string& fault) {
+        std::string root = d.fresh(d.installed_root);
+        ProgramResult first = d.uninstall(root, fault);
+        if (first.status == 0) return d.judge_clean(root);
+        if (d.judge_clean(root).empty()) return std::string();
+        return d.finish_with_uninstaller(root);
+    });
+    EXPECT_EQ(problems, "");
+}
+
+// The screens: a failure asks, and the script answers Retry (the focused button) or Cancel
+// (Tab, then Enter) to every question; other messages and the completion panel take the same
+// keys. Each failure is tried once with each answer.
+TEST(FaultSweep, OnTheScreenEveryFailureAnsweredRetryOrCancelEndsCompleteOrClean) {
+    Demo& d = demo();
+    const std::string start = "wait 500\nkey Tab\nkey Tab\nkey Enter\n";
+    const std::string answers[] = {"wait 3000\nkey Enter\n", "wait 3000\nkey Tab\nkey Enter\n"};
+    std::string problems;
+    for (long n = 1; n <= d.install_operations; n++)
+        for (const std::string& answer : answers) {
+            std::string root = d.fresh(d.blank_root);
+            d.play(root, std::to_string(n) + ":eio", start + answer + answer + answer);
+            std::string problem = d.judge_any(root);
+            if (!problem.empty())
+                problems += std::to_string(n) + (answer == answers[0] ? " retry " : " cancel ") +
+                            problem + "\n";
+        }
+    EXPECT_EQ(problems, "");
+}
+
+// The log entry of a file is written right before the file is made. When it cannot be written
+// the installation does not go on without its log: /silent answers Cancel, and rolls back.
+TEST(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusOne) {
+    Demo& d = demo();
+    std::string root = d.fresh(d.blank_root);
+    ProgramResult traced = run_program("cd '" + d.medium + "' && SETUP_ROOT='" + root +
+                                       "' SETUP_FAULT_TRACE=1 ./setup /silent");
+    std::string created = ": kind 0, C:\\GAMES\\COURIER\\readme.txt";
+    size_t at = traced.output.find(created);
+    ASSERT_NE(at, std::string::npos) << traced.output;
+    size_t number = traced.output.rfind("host operation ", at) + strlen("host operation ");
+    long entry = std::stol(traced.output.substr(number, at - number)) - 1;
+    for (const char* kind : {"enospc", "eio"}) {
+        std::string fresh = d.fresh(d.blank_root);
+        ProgramResult run = d.setup(fresh, std::to_string(entry) + ":" + kind);
+        EXPECT_EQ(run.status, 1) << kind << "\n" << run.output;
+        EXPECT_EQ(d.judge_clean(fresh), "") << kind;
+    }
+}
+
+// A failure late in the copy makes the installation roll back; then each operation of that
+// roll-back fails or is killed in turn.
+TEST(FaultSweep, EveryFailedOrKilledRollBackStepEndsClean) {
+    Demo& d = demo();
+    // The last operation whose failure rolls the installation back.
+    long trigger = 0, operations = 0;
+    for (long n = d.install_operations; n > 0 && trigger == 0; n--) {
+        std::string root = d.fresh(d.blank_root);
+        std::string count = d.dir.file("rollback.count");
+        ProgramResult run = d.setup(root, std::to_string(n) + ":eio", count);
+        if (run.status == 1 || run.status == 5) {
+            trigger = n;
+            operations = std::stol(read_file(count));
+        }
+    }
+    ASSERT_GT(operations, trigger + 3) << "no roll-back found to sweep";
+    std::string problems = sweep(trigger + 1, operations, [&](const std::string& fault) {
+        std::string root = d.fresh(d.blank_root);
+        return d.judge_install(root, d.setup(root, std::to_string(trigger) + ":eio," + fault));
+    });
+    EXPECT_EQ(problems, "");
+}
+
+} // namespace
