@@ -64,6 +64,7 @@ struct samples {
     char list_line[FILE_LIST_LINE_SIZE];
     char installed_file[SETUP_PATH_SIZE];
     char registry_key[SETUP_PATH_SIZE];
+    char shortcut[SETUP_PATH_SIZE];
     double megabytes_left;
 };
 samples g_samples;
@@ -182,6 +183,7 @@ const message_picture INSTALLING_MESSAGES[] = {
     {"ErrUninstOpen", [](const samples&) { setup_message_key("ErrUninstOpen", ""); }},
     {"ErrUninstWrite", [](const samples&) { setup_message_key("ErrUninstWrite", ""); }},
     {"ErrCreateRegKey", [](const samples& s) { setup_message_key("ErrCreateRegKey", "s", s.registry_key); }},
+    {"ErrCreateShortcut", [](const samples& s) { setup_message_key("ErrCreateShortcut", "s", s.shortcut); }},
     {"ErrFindUninstLog", [](const samples& s) { setup_message_key("ErrFindUninstLog", "s", s.log); }},
     {"ErrDeinstall", [](const samples&) { setup_message_key("ErrDeinstall", ""); }},
 };
@@ -210,6 +212,9 @@ void gather_samples(const install_session* session) {
     snprintf(s.registry_key, sizeof s.registry_key, "SOFTWARE\\%s\\%s\\%s",
              setting(settings, "Registry Settings", "Company"), setting(settings, "Registry Settings", "Title"),
              setting(settings, "Registry Settings", "Version"));
+    // The product's shortcut in its group, below the Programs folder a fresh Windows names.
+    snprintf(s.shortcut, sizeof s.shortcut, "C:\\WINDOWS\\Start Menu\\Programs\\%s\\%s.lnk",
+             setting(settings, "Shortcuts", "Folder"), setting(settings, "Shortcuts", "ProductTitle"));
     const install_type& type = session->types[0];
     s.megabytes_left = double(type.size) / 2 / 1e6;
     // The first file of the first type's list, as its line reads and where it would be written.
