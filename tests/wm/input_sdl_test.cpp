@@ -306,14 +306,21 @@ TEST_F(SdlInput, ASessionRecordedOnSdlPlaysBackHeadlessToTheSameScreen) {
 }
 
 TEST(RealWindow, XdotoolClicksAndTypesIntoTheDemo) {
-    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xvfb-run >/dev/null") != 0)
-        GTEST_SKIP() << "Xvfb, xvfb-run or xdotool is not installed";
+    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
     TempDir dir;
     write_test_font(dir);
     // The Sound box's middle in frame coordinates; the window shows the frame at a whole scale.
     // Keys go through the XTEST extension to the window under the pointer, as typed keys do.
+    // The X server picks a free display itself (-displayfd), so that tests starting servers side
+    // by side never race for one number.
     std::string driver = R"(
 set -e
+Xvfb -displayfd 3 -screen 0 1400x1100x24 -nolisten tcp 3> display.txt 2> xvfb.txt &
+server=$!
+trap 'kill $server' EXIT
+for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=:$(cat display.txt)
 "$DEMO" /video=sdl /window > out.txt 2> err.txt &
 demo=$!
 id=$(xdotool search --sync --onlyvisible --name "input demo" | head -n 1)
@@ -336,7 +343,7 @@ wait $demo
     ProgramResult result = run_program("cd '" + dir.path.string() + "' && ASAN_OPTIONS=detect_leaks=0 DEMO='" +
                                        std::string(SETUP_BIN_DIR) +
                                        "/input_demo' SETUP_ROOT='" + dir.file("root") +
-                                       "' SDL_VIDEODRIVER=x11 timeout 60 xvfb-run -a -s '-screen 0 1400x1100x24' sh drive.sh");
+                                       "' SDL_VIDEODRIVER=x11 timeout 60 sh drive.sh");
     EXPECT_EQ(result.status, 0) << result.output << dir.read("err.txt");
     std::string out = dir.read("out.txt");
     EXPECT_NE(out.find(std::to_string(DEMO_CHECK_ON) + " at"), std::string::npos) << out;
