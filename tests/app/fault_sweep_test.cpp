@@ -136,7 +136,7 @@ struct Demo {
         // A system root as any start makes it, before the installation.
         run_program(env + "SETUP_ROOT='" + blank_root + "' " + BIN + "/qvuninst -l");
         blank = normalised(blank_root);
-        EXPECT_EQ(fs::is_directory(blank_root + "/" + drive_c), true) << layout;
+        EXPECT_TRUE(fs::is_directory(blank_root + "/" + drive_c)) << layout;
 
         copy_root(blank_root, installed_root);
         ProgramResult install = setup(installed_root, "", dir.file("install.count"));
