@@ -2,7 +2,8 @@
 // fail in turn (a full disk, an I/O error, a refusal) or ended there as a kill would, through
 // the testing variants of the programs. Each outcome must be one of two: the product complete
 // and registered, or nothing of it left; a log that the uninstaller finishes counts as the
-// way to nothing.
+// way to nothing. The sweep runs on both layouts of a system root: the older one with its
+// drives folder and registry.reg, and the Wine prefix.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,8 +32,38 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+bool is_registry_file(const std::string& name) {
+    for (const char* registry : REGISTRY_FILES)
+        if (name == registry) return true;
+    return false;
+}
+
+// A Wine registry file with the times of its keys masked: every change stamps the key it
+// touched, also one whose change was undone. Names and values are compared as they are.
+std::string without_key_times(const std::string& text) {
+    std::string masked;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        size_t time = line.rfind("] ");
+        if (line.rfind("#time=", 0) == 0) {
+            line = "#time=*";
+        } else if (line[0] == '[' && time != std::string::npos && time + 2 < line.size() &&
+                   line.find_first_not_of("0123456789", time + 2) == std::string::npos) {
+            line = line.substr(0, time + 2) + "*";
+        }
+        masked += line;
+        if (end < text.size()) masked += '\n';
+        start = end + 1;
+    }
+    return masked;
+}
+
 // The machine without what differs between two runs that did the same: the time in the log,
-// and the times of the targets that shortcuts hold (a shortcut must be there, whole).
+// the times of the targets that shortcuts hold (a shortcut must be there, whole), and the
+// times of the registry's keys.
 Machine normalised(const std::string& root) {
     Machine machine = machine_snapshot(root);
     for (auto& [name, contents] : machine) {
@@ -40,6 +71,7 @@ Machine normalised(const std::string& root) {
         if (at != std::string::npos) contents.erase(at, contents.find('\n', at + 1) - at);
         if (name.size() > 4 && name.substr(name.size() - 4) == ".lnk")
             contents = "shortcut of " + std::to_string(contents.size()) + " bytes";
+        if (is_registry_file(name)) contents = without_key_times(contents);
     }
     return machine;
 }
@@ -59,27 +91,36 @@ std::string difference(const Machine& after, const Machine& before) {
     return text;
 }
 
-// The Windows form of a file below a system root's drive C.
-std::string windows_path(const std::string& root, const fs::path& file) {
-    std::string relative = fs::relative(file, root + "/drives/c").string();
-    for (char& c : relative)
-        if (c == '/') c = '\\';
-    return "C:\\" + relative;
-}
-
-// The installation logs a run left on drive C.
-std::vector<std::string> logs_left(const std::string& root) {
+// The installation logs a run left on drive C, the folder `drive_c` below `root`, in their
+// Windows form.
+std::vector<std::string> logs_left(const std::string& root, const std::string& drive_c) {
     std::vector<std::string> logs;
-    for (auto& entry : fs::recursive_directory_iterator(root + "/drives/c")) {
+    for (auto& entry : fs::recursive_directory_iterator(root + "/" + drive_c)) {
         std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.rfind("uninst", 0) == 0 && name.size() > 4 &&
-            name.substr(name.size() - 4) == ".log")
-            logs.push_back(windows_path(root, entry.path()));
+        if (!entry.is_regular_file() || name.rfind("uninst", 0) != 0 || name.size() <= 4 ||
+            name.substr(name.size() - 4) != ".log")
+            continue;
+        std::string relative = fs::relative(entry.path(), root + "/" + drive_c).string();
+        for (char& c : relative)
+            if (c == '/') c = '\\';
+        logs.push_back("C:\\" + relative);
     }
     return logs;
 }
 
+// Copies the system root `from` to `to`; the links of a prefix's drives stay links.
+void copy_root(const std::string& from, const std::string& to) {
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+}
+
 struct Demo {
+    // "drives" or "wine": the layout a new system root is made in.
+    std::string layout;
+    bool prefix = layout == "wine";
+    std::string drive_c = prefix ? "drive_c" : "drives/c";
+    std::string shared_uninstaller =
+        prefix ? "drive_c/windows/qvuninst.exe" : "drives/c/WINDOWS/qvuninst.exe";
+    std::string env = "SETUP_ROOT_LAYOUT=" + layout + " ";
     TempDir dir;
     std::string medium = dir.file("medium");
     std::string blank_root = dir.file("blank");
@@ -88,15 +129,16 @@ struct Demo {
     long install_operations = 0, uninstall_operations = 0;
     int run_number = 0;
 
-    Demo() {
+    explicit Demo(const std::string& layout_name) : layout(layout_name) {
         fs::copy(DEMO_MEDIUM_DIR, medium, fs::copy_options::recursive);
         fs::copy_file(BIN + "/setup-testing", medium + "/setup",
                       fs::copy_options::overwrite_existing);
         // A system root as any start makes it, before the installation.
-        run_program("SETUP_ROOT='" + blank_root + "' " + BIN + "/qvuninst -l");
+        run_program(env + "SETUP_ROOT='" + blank_root + "' " + BIN + "/qvuninst -l");
         blank = normalised(blank_root);
+        EXPECT_TRUE(fs::is_directory(blank_root + "/" + drive_c)) << layout;
 
-        fs::copy(blank_root, installed_root, fs::copy_options::recursive);
+        copy_root(blank_root, installed_root);
         ProgramResult install = setup(installed_root, "", dir.file("install.count"));
         EXPECT_EQ(install.status, 0) << install.output;
         install_operations = std::stol(read_file(dir.file("install.count")));
@@ -107,45 +149,49 @@ struct Demo {
         EXPECT_EQ(removal.status, 0) << removal.output;
         uninstall_operations = std::stol(read_file(dir.file("uninstall.count")));
         Machine removed = normalised(removed_root);
-        clean_registry["registry.reg"] = removed["registry.reg"];
+        for (const char* registry : REGISTRY_FILES)
+            if (removed.count(registry)) clean_registry[registry] = removed[registry];
         EXPECT_EQ(without_shared(removed), blank) << difference(removed, blank);
     }
 
     // A copy of `root` for one run.
     std::string fresh(const std::string& root) {
         std::string copy = dir.file("run" + std::to_string(++run_number));
-        fs::copy(root, copy, fs::copy_options::recursive);
+        copy_root(root, copy);
         return copy;
     }
     ProgramResult setup(const std::string& root, const std::string& fault,
                         const std::string& count_file = "") const {
-        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" +
-                           fault + "' SETUP_FAULT_COUNT='" + count_file + "' ./setup /silent");
+        return run_program("cd '" + medium + "' && " + env + "SETUP_ROOT='" + root +
+                           "' SETUP_FAULT='" + fault + "' SETUP_FAULT_COUNT='" + count_file +
+                           "' ./setup /silent");
     }
     // The installer on the headless display, playing `script`.
     ProgramResult play(const std::string& root, const std::string& fault,
                        const std::string& script) const {
         std::string path = dir.write("answer.script", script);
-        return run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' SETUP_FAULT='" +
-                           fault + "' ./setup /video=headless '/play=" + path + "'");
+        return run_program("cd '" + medium + "' && " + env + "SETUP_ROOT='" + root +
+                           "' SETUP_FAULT='" + fault + "' ./setup /video=headless '/play=" + path +
+                           "'");
     }
     ProgramResult uninstall(const std::string& root, const std::string& fault,
                             const std::string& count_file = "",
                             const std::string& log = PRODUCT_LOG) const {
-        return run_program("SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
+        return run_program(env + "SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
                            "' SETUP_FAULT_COUNT='" + count_file + "' " + BIN +
                            "/qvuninst-testing -y '-f" + log + "'");
     }
 
     // The machine less what an undone installation may leave on purpose: the uninstaller in the
-    // Windows directory, which serves every product, and a registry file that holds no more
-    // than the one a completed removal leaves.
+    // Windows directory, which serves every product, and a registry file the installation
+    // brought into being that holds no more than the one a completed removal leaves.
     Machine without_shared(Machine machine) const {
-        machine.erase("drives/c/WINDOWS/qvuninst.exe");
-        auto registry = machine.find("registry.reg");
-        if (registry != machine.end() && !clean_registry.empty() &&
-            registry->second == clean_registry.at("registry.reg"))
-            machine.erase(registry);
+        machine.erase(shared_uninstaller);
+        for (const auto& [name, contents] : clean_registry) {
+            auto registry = machine.find(name);
+            if (registry != machine.end() && !blank.count(name) && registry->second == contents)
+                machine.erase(registry);
+        }
         return machine;
     }
 
@@ -162,7 +208,7 @@ struct Demo {
     // Finishes what a run left: every log on drive C goes to the uninstaller, after which the
     // machine must be clean.
     std::string finish_with_uninstaller(const std::string& root) const {
-        std::vector<std::string> logs = logs_left(root);
+        std::vector<std::string> logs = logs_left(root, drive_c);
         if (logs.empty()) return "no log to finish with; " + judge_clean(root);
         for (const std::string& log : logs) {
             ProgramResult removal = uninstall(root, "", "", log);
@@ -207,10 +253,14 @@ struct Demo {
     }
 };
 
-Demo& demo() {
-    static Demo* shared = new Demo;
-    return *shared;
+Demo& demo(const std::string& layout) {
+    static std::map<std::string, Demo*> shared;
+    Demo*& made = shared[layout];
+    if (!made) made = new Demo(layout);
+    return *made;
 }
+
+class FaultSweep : public testing::TestWithParam<std::string> {};
 
 // Runs `body` for every operation and kind; collects what went wrong, one line each.
 template <typename Body> std::string sweep(long first, long last, Body body) {
@@ -223,8 +273,8 @@ template <typename Body> std::string sweep(long first, long last, Body body) {
     return problems;
 }
 
-TEST(FaultSweep, EveryFailedOrKilledInstallationStepEndsCompleteOrClean) {
-    Demo& d = demo();
+TEST_P(FaultSweep, EveryFailedOrKilledInstallationStepEndsCompleteOrClean) {
+    Demo& d = demo(GetParam());
     ASSERT_GT(d.install_operations, 20);
     std::string problems = sweep(1, d.install_operations, [&](const std::string& fault) {
         std::string root = d.fresh(d.blank_root);
@@ -233,8 +283,8 @@ TEST(FaultSweep, EveryFailedOrKilledInstallationStepEndsCompleteOrClean) {
     EXPECT_EQ(problems, "");
 }
 
-TEST(FaultSweep, EveryFailedOrKilledUninstallationStepLeavesALogASecondRunFinishes) {
-    Demo& d = demo();
+TEST_P(FaultSweep, EveryFailedOrKilledUninstallationStepLeavesALogASecondRunFinishes) {
+    Demo& d = demo(GetParam());
     ASSERT_GT(d.uninstall_operations, 5);
     std::string problems = sweep(1, d.uninstall_operations, [&](const std::string& fault) {
         std::string root = d.fresh(d.installed_root);
@@ -249,8 +299,8 @@ TEST(FaultSweep, EveryFailedOrKilledUninstallationStepLeavesALogASecondRunFinish
 // The screens: a failure asks, and the script answers Retry (the focused button) or Cancel
 // (Tab, then Enter) to every question; other messages and the completion panel take the same
 // keys. Each failure is tried once with each answer.
-TEST(FaultSweep, OnTheScreenEveryFailureAnsweredRetryOrCancelEndsCompleteOrClean) {
-    Demo& d = demo();
+TEST_P(FaultSweep, OnTheScreenEveryFailureAnsweredRetryOrCancelEndsCompleteOrClean) {
+    Demo& d = demo(GetParam());
     const std::string start = "wait 500\nkey Tab\nkey Tab\nkey Enter\n";
     const std::string answers[] = {"wait 3000\nkey Enter\n", "wait 3000\nkey Tab\nkey Enter\n"};
     std::string problems;
@@ -268,10 +318,10 @@ TEST(FaultSweep, OnTheScreenEveryFailureAnsweredRetryOrCancelEndsCompleteOrClean
 
 // The log entry of a file is written right before the file is made. When it cannot be written
 // the installation does not go on without its log: /silent answers Cancel, and rolls back.
-TEST(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusOne) {
-    Demo& d = demo();
+TEST_P(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusOne) {
+    Demo& d = demo(GetParam());
     std::string root = d.fresh(d.blank_root);
-    ProgramResult traced = run_program("cd '" + d.medium + "' && SETUP_ROOT='" + root +
+    ProgramResult traced = run_program("cd '" + d.medium + "' && " + d.env + "SETUP_ROOT='" + root +
                                        "' SETUP_FAULT_TRACE=1 ./setup /silent");
     std::string created = ": kind 0, C:\\GAMES\\COURIER\\readme.txt";
     size_t at = traced.output.find(created);
@@ -288,8 +338,8 @@ TEST(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusOne
 
 // A failure late in the copy makes the installation roll back; then each operation of that
 // roll-back fails or is killed in turn.
-TEST(FaultSweep, EveryFailedOrKilledRollBackStepEndsClean) {
-    Demo& d = demo();
+TEST_P(FaultSweep, EveryFailedOrKilledRollBackStepEndsClean) {
+    Demo& d = demo(GetParam());
     // The last operation whose failure rolls the installation back.
     long trigger = 0, operations = 0;
     for (long n = d.install_operations; n > 0 && trigger == 0; n--) {
@@ -308,5 +358,10 @@ TEST(FaultSweep, EveryFailedOrKilledRollBackStepEndsClean) {
     });
     EXPECT_EQ(problems, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FaultSweep, testing::Values("drives", "wine"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 } // namespace
