@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -253,10 +254,11 @@ struct Demo {
     }
 };
 
+// One prepared demo per layout, shared by the tests of a run and removed at its end.
 Demo& demo(const std::string& layout) {
-    static std::map<std::string, Demo*> shared;
-    Demo*& made = shared[layout];
-    if (!made) made = new Demo(layout);
+    static std::map<std::string, std::unique_ptr<Demo>> shared;
+    std::unique_ptr<Demo>& made = shared[layout];
+    if (!made) made = std::make_unique<Demo>(layout);
     return *made;
 }
 
