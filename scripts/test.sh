@@ -50,5 +50,5 @@ scripts/wine-prefix.sh "$prefix"
 # One Wine server for the whole run, on a virtual screen of the installer's size.
 export WINEPREFIX="$prefix"
 wineserver -p
-run_tests build-windows 25 xvfb-run -a -s "-screen 0 640x480x24"
+run_tests build-windows 26 xvfb-run -a -s "-screen 0 640x480x24"
 echo "== all tests passed"

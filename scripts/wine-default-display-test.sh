@@ -21,9 +21,11 @@ work=$(mktemp -d /tmp/wine-default-display.XXXXXX)
 program_pid=
 # A setup.exe left running would hold the screen's mode: it is ended by name, as no other
 # test runs setup.exe meanwhile (the tests' resource locks).
-trap '[ -n "$program_pid" ] && run taskkill /f /im setup.exe >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap '[ -n "$program_pid" ] && run taskkill /f /im setup-testing.exe >/dev/null 2>&1; rm -rf "$work"' EXIT
 check="$native/bin/screen_check"
-# The same free space as the other demo tests (Z: is the host's root under Wine: no room).
+# The same free space as the other demo tests (Z: is the host's root under Wine: no room),
+# which the installers' testing variants take from SETUP_FREE_SPACE (the shipped ones read the
+# drives' own).
 export SETUP_FREE_SPACE=C=2000000000,Z=0
 
 "$here/windows-demo.sh" "$native" "$windows"
@@ -34,7 +36,9 @@ rm -rf "$drive_c/GAMES" "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/Sta
 # The script's run on Linux: the screens to expect and the installation to compare with (its
 # dumps need room on Z:, which the Linux installer never offers).
 mkdir "$work/linux"
-(cd "$work/linux" && SETUP_FREE_SPACE=C=2000000000,Z=1000000000 SETUP_ROOT="$work/root" "$native/demo/medium/setup" /video=headless \
+cp -R "$native/demo/medium" "$work/linux-medium"
+cp "$native/bin/setup-testing" "$work/linux-medium/setup"
+(cd "$work/linux" && SETUP_FREE_SPACE=C=2000000000,Z=1000000000 SETUP_ROOT_LAYOUT=drives SETUP_ROOT="$work/root" "$work/linux-medium/setup" /video=headless \
     "/play=$here/../demo/install.script") >"$work/linux.out" 2>&1 || fail "the Linux run failed: $(cat "$work/linux.out")"
 
 # shows NAME: waits (a minute at most) until the screen shows the Linux dump NAME.bmp.
@@ -50,7 +54,8 @@ shows() {
 }
 
 echo "== setup.exe on its default display, worked with the keyboard"
-(cd "$windows/demo/medium" && exec "$here/wine-run.sh" ./setup.exe) >"$work/windows.out" 2>&1 &
+cp "$windows/bin/setup-testing.exe" "$windows/demo/medium/setup-testing.exe"
+(cd "$windows/demo/medium" && exec "$here/wine-run.sh" ./setup-testing.exe) >"$work/windows.out" 2>&1 &
 program_pid=$!
 shows demo_panel
 xdotool key --delay 200 Tab Tab Return
