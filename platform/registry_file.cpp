@@ -9,46 +9,13 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/text_buffer.h"
 
 namespace {
 
 const char SIGNATURE[] = "REGEDIT4";
 
-// A growing block of text; after a failed allocation it stays failed and keeps its old text.
-struct text_buffer {
-    char* data;
-    size_t length;
-    size_t capacity;
-    bool failed;
-};
 
-void put(text_buffer* buffer, const char* text, size_t length) {
-    if (buffer->failed) return;
-    if (buffer->length + length + 1 > buffer->capacity) {
-        size_t capacity = buffer->capacity ? buffer->capacity : 256;
-        while (capacity < buffer->length + length + 1) capacity *= 2;
-        char* grown = static_cast<char*>(realloc(buffer->data, capacity));
-        if (!grown) {
-            buffer->failed = true;
-            return;
-        }
-        buffer->data = grown;
-        buffer->capacity = capacity;
-    }
-    memcpy(buffer->data + buffer->length, text, length);
-    buffer->length += length;
-    buffer->data[buffer->length] = 0;
-}
-
-void put_text(text_buffer* buffer, const char* text) { put(buffer, text, strlen(text)); }
-
-char* copy_range(const char* text, size_t length) {
-    char* copy = static_cast<char*>(malloc(length + 1));
-    if (!copy) return nullptr;
-    memcpy(copy, text, length);
-    copy[length] = 0;
-    return copy;
-}
 
 void free_value(regfile_value* value) {
     free(value->name);
@@ -89,7 +56,7 @@ regfile_key* find_in(regfile_key* list, const char* name, size_t length) {
 regfile_key* append_key(regfile_key** list, regfile_key* parent, const char* name, size_t length) {
     regfile_key* key = static_cast<regfile_key*>(calloc(1, sizeof *key));
     if (!key) return nullptr;
-    key->name = copy_range(name, length);
+    key->name = text_copy_range(name, length);
     if (!key->name) {
         free(key);
         return nullptr;
@@ -205,7 +172,7 @@ bool next_line(parser* p, const char** start, size_t* length) {
 
 // Reads the quoted text that starts at line[*position]; only \\ and \" are escapes in REGEDIT4.
 int read_quoted(parser* p, const char* line, size_t length, size_t* position, text_buffer* out) {
-    put(out, "", 0);
+    text_put(out, "", 0);
     for (size_t i = *position + 1; i < length; i++) {
         char c = line[i];
         if (c == '"') {
@@ -217,7 +184,7 @@ int read_quoted(parser* p, const char* line, size_t length, size_t* position, te
                 return fail(p, "a backslash in a quoted text must be doubled");
             c = line[++i];
         }
-        put(out, &c, 1);
+        text_put(out, &c, 1);
     }
     return fail(p, "closing quote missing");
 }
@@ -235,14 +202,14 @@ int read_raw(parser* p, const char* raw, size_t length, text_buffer* data) {
     if (!starts_nocase(raw, length, "hex:") && !starts_nocase(raw, length, "hex(") &&
         !starts_nocase(raw, length, "dword:"))
         return fail(p, "unknown kind of value");
-    put(data, raw, length);
+    text_put(data, raw, length);
     while (continues(data)) {
         const char* next;
         size_t next_length;
         if (!next_line(p, &next, &next_length))
             return fail(p, "value continues past the end of the file");
-        put(data, "\n", 1);
-        put(data, next, next_length);
+        text_put(data, "\n", 1);
+        text_put(data, next, next_length);
     }
     return data->failed ? fail(p, "out of memory") : 0;
 }
@@ -252,7 +219,7 @@ int read_value(parser* p, const char* line, size_t length, text_buffer* name, te
     if (!p->current) return fail(p, "value outside a key");
     size_t i = 0;
     if (line[0] == '@') {
-        put(name, "", 0);
+        text_put(name, "", 0);
         i = 1;
     } else if (read_quoted(p, line, length, &i, name) != 0) {
         return -1;
@@ -302,47 +269,47 @@ int parse_header(parser* p, const char* line, size_t length) {
 }
 
 void put_quoted(text_buffer* out, const char* text) {
-    put(out, "\"", 1);
+    text_put(out, "\"", 1);
     for (const char* c = text; *c; c++) {
-        if (*c == '\\' || *c == '"') put(out, "\\", 1);
-        put(out, c, 1);
+        if (*c == '\\' || *c == '"') text_put(out, "\\", 1);
+        text_put(out, c, 1);
     }
-    put(out, "\"", 1);
+    text_put(out, "\"", 1);
 }
 
 // Recursion is bounded by REGFILE_MAX_DEPTH.
 void put_path(text_buffer* out, const regfile_key* key) {
     if (key->parent) {
         put_path(out, key->parent);
-        put(out, "\\", 1);
+        text_put(out, "\\", 1);
     }
-    put_text(out, key->name);
+    text_put_string(out, key->name);
 }
 
 void put_value(text_buffer* out, const regfile_value* value) {
     if (value->name[0]) {
         put_quoted(out, value->name);
-        put(out, "=", 1);
+        text_put(out, "=", 1);
     } else {
-        put(out, "@=", 2);
+        text_put(out, "@=", 2);
     }
     if (value->is_string) {
         put_quoted(out, value->data);
     } else {
         for (const char* c = value->data; *c; c++) {
-            if (*c == '\n') put(out, "\r", 1);
-            put(out, c, 1);
+            if (*c == '\n') text_put(out, "\r", 1);
+            text_put(out, c, 1);
         }
     }
-    put(out, "\r\n", 2);
+    text_put(out, "\r\n", 2);
 }
 
 // A root's header line is left out when its subkeys name it anyway and it holds no values.
 void put_key(text_buffer* out, const regfile_key* key) {
     if (key->parent || key->values || !key->children) {
-        put(out, "\r\n[", 3);
+        text_put(out, "\r\n[", 3);
         put_path(out, key);
-        put(out, "]\r\n", 3);
+        text_put(out, "]\r\n", 3);
         for (const regfile_value* value = key->values; value; value = value->next)
             put_value(out, value);
     }
@@ -386,10 +353,10 @@ int regfile_parse(const char* text, size_t length, regfile* out, char* error, si
 
 char* regfile_write(const regfile* file, size_t* length) {
     text_buffer out = {};
-    put_text(&out, SIGNATURE);
-    put(&out, "\r\n", 2);
+    text_put_string(&out, SIGNATURE);
+    text_put(&out, "\r\n", 2);
     for (const regfile_key* root = file->roots; root; root = root->next) put_key(&out, root);
-    put(&out, "\r\n", 2);
+    text_put(&out, "\r\n", 2);
     if (out.failed) {
         free(out.data);
         return nullptr;
@@ -427,12 +394,12 @@ regfile_value* regfile_get(regfile_key* key, const char* name) {
 }
 
 int regfile_set(regfile_key* key, const char* name, const char* data, bool is_string) {
-    char* copy = copy_range(data, strlen(data));
+    char* copy = text_copy_range(data, strlen(data));
     if (!copy) return -1;
     regfile_value* value = regfile_get(key, name);
     if (!value) {
         value = static_cast<regfile_value*>(calloc(1, sizeof *value));
-        char* name_copy = copy_range(name, strlen(name));
+        char* name_copy = text_copy_range(name, strlen(name));
         if (!value || !name_copy) {
             free(value);
             free(name_copy);

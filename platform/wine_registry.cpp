@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text_buffer.h"
 #include "platform/windows_1252.h"
 
 namespace {
@@ -17,65 +18,31 @@ const char ARCH_64[] = "#arch=win64";
 // Seconds from 1601, where Windows file times start, to 1970.
 constexpr int64_t FILETIME_TO_UNIX = 11644473600LL;
 
-// A growing block of text; after a failed allocation it stays failed.
-struct buffer {
-    char* data;
-    size_t length;
-    size_t capacity;
-    bool failed;
-};
 
-void put(buffer* b, const char* text, size_t length) {
-    if (b->failed) return;
-    if (b->length + length + 1 > b->capacity) {
-        size_t capacity = b->capacity ? b->capacity : 256;
-        while (capacity < b->length + length + 1) capacity *= 2;
-        char* grown = static_cast<char*>(realloc(b->data, capacity));
-        if (!grown) {
-            b->failed = true;
-            return;
-        }
-        b->data = grown;
-        b->capacity = capacity;
-    }
-    memcpy(b->data + b->length, text, length);
-    b->length += length;
-    b->data[b->length] = 0;
-}
-
-void put_text(buffer* b, const char* text) { put(b, text, strlen(text)); }
-
-void put_format(buffer* b, const char* format, ...) {
+void put_format(text_buffer* b, const char* format, ...) {
     char text[64];
     va_list arguments;
     va_start(arguments, format);
     int length = vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    if (length > 0) put(b, text, size_t(length) < sizeof text ? size_t(length) : sizeof text - 1);
+    if (length > 0) text_put(b, text, size_t(length) < sizeof text ? size_t(length) : sizeof text - 1);
 }
 
 // Takes the text out of a buffer: the caller owns it; null when it failed.
-char* take(buffer* b) {
+char* take(text_buffer* b) {
     if (b->failed) {
         free(b->data);
         return nullptr;
     }
-    if (!b->data) put(b, "", 0);
+    if (!b->data) text_put(b, "", 0);
     if (b->failed) return nullptr;
     return b->data;
 }
 
-char* copy_range(const char* text, size_t length) {
-    char* copy = static_cast<char*>(malloc(length + 1));
-    if (!copy) return nullptr;
-    memcpy(copy, text, length);
-    copy[length] = 0;
-    return copy;
-}
 
 // Appends a code point as UTF-8. Lone surrogates, which UTF-16 text may hold, get their
 // three-byte form so that they survive the way back.
-void put_code(buffer* b, uint32_t code) {
+void put_code(text_buffer* b, uint32_t code) {
     char bytes[4];
     size_t count;
     if (code < 0x80) {
@@ -97,7 +64,7 @@ void put_code(buffer* b, uint32_t code) {
         bytes[3] = char(0x80 | (code & 0x3F));
         count = 4;
     }
-    put(b, bytes, count);
+    text_put(b, bytes, count);
 }
 
 // Reads one code point of the UTF-8 kept here, lone surrogates included; a byte that starts
@@ -120,7 +87,7 @@ uint32_t next_code(const char** at, const char* end) {
 }
 
 char* fold_text(const char* text) {
-    buffer b = {};
+    text_buffer b = {};
     const char* end = text + strlen(text);
     while (text < end) put_code(&b, cp1252_fold(next_code(&text, end)));
     return take(&b);
@@ -130,7 +97,7 @@ char* fold_text(const char* text) {
 // UTF-16 unit in hexadecimal (four digits when a hexadecimal digit follows, so that it is not
 // taken in), the usual control escapes, and a backslash before "\" and the two characters of
 // `quotes`.
-void put_escaped(buffer* b, const char* text, const char* quotes) {
+void put_escaped(text_buffer* b, const char* text, const char* quotes) {
     static const char CONTROLS[] = "0......abtnvfr.............e....";
     const char* end = text + strlen(text);
     uint16_t units[2];
@@ -147,12 +114,12 @@ void put_escaped(buffer* b, const char* text, const char* quotes) {
             uint32_t unit = units[i];
             if (unit >= 32 && unit < 127) {
                 if (unit == '\\' || unit == uint32_t(quotes[0]) || unit == uint32_t(quotes[1]))
-                    put(b, "\\", 1);
+                    text_put(b, "\\", 1);
                 char c = char(unit);
-                put(b, &c, 1);
+                text_put(b, &c, 1);
             } else if (unit < 32 && CONTROLS[unit] != '.') {
                 char escape[2] = {'\\', CONTROLS[unit]};
-                put(b, escape, 2);
+                text_put(b, escape, 2);
             } else {
                 bool digit_follows = i + 1 == count && text < end &&
                                      ((*text >= '0' && *text <= '9') ||
@@ -173,7 +140,7 @@ int hex_digit(char c) {
 
 // Reads escaped text up to the unescaped `terminator` into `out` as UTF-8; `*at` ends after
 // the terminator. False when the line ends first or holds bytes that are not UTF-8.
-bool parse_escaped(const char** at, const char* end, char terminator, buffer* out) {
+bool parse_escaped(const char** at, const char* end, char terminator, text_buffer* out) {
     const char* c = *at;
     uint32_t high = 0;  // a high surrogate waiting for its partner
     auto emit = [&](uint32_t unit) {
@@ -264,7 +231,7 @@ void free_key(winereg_key* key) {
 winereg_key* new_key(const char* path) {
     winereg_key* key = static_cast<winereg_key*>(calloc(1, sizeof(winereg_key)));
     if (!key) return nullptr;
-    key->path = copy_range(path, strlen(path));
+    key->path = text_copy_range(path, strlen(path));
     key->folded = key->path ? fold_text(path) : nullptr;
     if (!key->folded) {
         free_key(key);
@@ -334,7 +301,7 @@ int check_data(parser* p, const char* data) {
         }
         if (data == end || *data != '"') return fail(p, "string without quotes");
         data++;
-        buffer ignored = {};
+        text_buffer ignored = {};
         bool ok = parse_escaped(&data, end, '"', &ignored);
         free(ignored.data);
         if (!ok) return fail(p, "unterminated or malformed string");
@@ -381,7 +348,7 @@ int check_data(parser* p, const char* data) {
 // Reads one key (its line and the lines up to the next key) into a new entry.
 int parse_key(parser* p, winereg_key** out) {
     const char* c = p->line + 1;
-    buffer path = {};
+    text_buffer path = {};
     if (!parse_escaped(&c, p->line_end, ']', &path)) {
         free(path.data);
         return fail(p, path.failed ? "out of memory" : "malformed key name");
@@ -399,7 +366,7 @@ int parse_key(parser* p, winereg_key** out) {
         return fail(p, "text after the key name");
     }
     const char* start = p->line;
-    buffer extra = {};
+    text_buffer extra = {};
     winereg_value** tail = &key->values;
     while (p->line_end < p->end && p->line_end + 1 < p->end && p->line_end[1] != '[') {
         next_line(p);
@@ -408,8 +375,8 @@ int parse_key(parser* p, winereg_key** out) {
         if (*line == '#') {
             if (starts(line, p->line_end, "#time=")) continue;
             if (size_t(p->line_end - line) == 5 && starts(line, p->line_end, "#link")) key->link = true;
-            put(&extra, line, size_t(p->line_end - line));
-            put(&extra, "\n", 1);
+            text_put(&extra, line, size_t(p->line_end - line));
+            text_put(&extra, "\n", 1);
             continue;
         }
         if (*line != '"' && *line != '@') {
@@ -417,7 +384,7 @@ int parse_key(parser* p, winereg_key** out) {
             free_key(key);
             return fail(p, "neither a value nor a key");
         }
-        buffer value_name = {};
+        text_buffer value_name = {};
         const char* data = line + 1;
         if (*line == '"' && !parse_escaped(&data, p->line_end, '"', &value_name)) {
             free(value_name.data);
@@ -451,7 +418,7 @@ int parse_key(parser* p, winereg_key** out) {
         tail = &value->next;
     }
     size_t length = size_t(p->line_end - start) + (p->line_end < p->end ? 1 : 0);
-    key->text = copy_range(start, length);
+    key->text = text_copy_range(start, length);
     key->extra = extra.length ? take(&extra) : (free(extra.data), nullptr);
     if (!key->text) {
         free_key(key);
@@ -499,17 +466,17 @@ void touch(winereg_key* key) {
 
 // Writes the value's line: "name"=data with the name escaped ("@" for the default value).
 char* value_line(const char* name, const char* data_prefix, const char* data, const char* tail) {
-    buffer b = {};
+    text_buffer b = {};
     if (*name) {
-        put(&b, "\"", 1);
+        text_put(&b, "\"", 1);
         put_escaped(&b, name, "\"\"");
-        put(&b, "\"=", 2);
+        text_put(&b, "\"=", 2);
     } else {
-        put(&b, "@=", 2);
+        text_put(&b, "@=", 2);
     }
-    put_text(&b, data_prefix);
+    text_put_string(&b, data_prefix);
     put_escaped(&b, data, "\"\"");
-    put_text(&b, tail);
+    text_put_string(&b, tail);
     return take(&b);
 }
 
@@ -533,7 +500,7 @@ int winereg_parse(const char* text, size_t length, winereg* out, char* error, si
         return fail(&p, "not a Wine registry file");
     while (p.line_end + 1 < p.end && p.line_end[1] != '[') next_line(&p);
     size_t header_length = p.line_end < p.end ? size_t(p.line_end + 1 - text) : length;
-    out->header = copy_range(text, header_length);
+    out->header = text_copy_range(text, header_length);
     if (!out->header) return fail(&p, "out of memory");
     winereg_key** tail = &out->keys;
     while (next_line(&p)) {
@@ -550,39 +517,39 @@ int winereg_parse(const char* text, size_t length, winereg* out, char* error, si
 
 int winereg_new(winereg* out, const char* relative_to, bool win64) {
     out->keys = nullptr;
-    buffer b = {};
-    put_text(&b, SIGNATURE);
-    put_text(&b, "\n;; All keys relative to ");
+    text_buffer b = {};
+    text_put_string(&b, SIGNATURE);
+    text_put_string(&b, "\n;; All keys relative to ");
     put_escaped(&b, relative_to, "\0\0");
-    put_text(&b, "\n\n");
+    text_put_string(&b, "\n\n");
     if (win64) {
-        put_text(&b, ARCH_64);
-        put_text(&b, "\n");
+        text_put_string(&b, ARCH_64);
+        text_put_string(&b, "\n");
     }
     out->header = take(&b);
     return out->header ? 0 : -1;
 }
 
 char* winereg_write(const winereg* file, int64_t unix_seconds, long nanoseconds, size_t* length) {
-    buffer b = {};
-    put_text(&b, file->header ? file->header : "");
+    text_buffer b = {};
+    text_put_string(&b, file->header ? file->header : "");
     uint64_t filetime = uint64_t(unix_seconds + FILETIME_TO_UNIX) * 10000000u +
                         uint64_t(nanoseconds / 100);
     for (const winereg_key* key = file->keys; key; key = key->next) {
         // Keys are separated by one empty line.
-        if (b.length && b.data[b.length - 1] != '\n') put(&b, "\n", 1);
-        if (b.length > 1 && b.data[b.length - 2] != '\n') put(&b, "\n", 1);
+        if (b.length && b.data[b.length - 1] != '\n') text_put(&b, "\n", 1);
+        if (b.length > 1 && b.data[b.length - 2] != '\n') text_put(&b, "\n", 1);
         if (key->text) {
-            put_text(&b, key->text);
+            text_put_string(&b, key->text);
             continue;
         }
-        put(&b, "[", 1);
+        text_put(&b, "[", 1);
         put_escaped(&b, key->path, "[]");
         put_format(&b, "] %lld\n#time=%llx\n", static_cast<long long>(unix_seconds),
                    static_cast<unsigned long long>(filetime));
-        if (key->extra) put_text(&b, key->extra);
+        if (key->extra) text_put_string(&b, key->extra);
         for (const winereg_value* value = key->values; value; value = value->next)
-            put_text(&b, value->text);
+            text_put_string(&b, value->text);
     }
     char* text = take(&b);
     if (text) *length = b.length;
@@ -644,7 +611,7 @@ winereg_key* winereg_create(winereg* file, const char* path, int* created) {
 int winereg_remove(winereg* file, winereg_key* key) {
     // The parent stays a key: it gets an entry of its own when nothing else holds it up.
     const char* slash = strrchr(key->path, '\\');
-    char* parent = slash ? copy_range(key->path, size_t(slash - key->path)) : nullptr;
+    char* parent = slash ? text_copy_range(key->path, size_t(slash - key->path)) : nullptr;
     if (slash && !parent) return -1;
     winereg_key** place = &file->keys;
     while (*place != key) place = &(*place)->next;
@@ -722,7 +689,7 @@ int winereg_resolve(winereg* file, const char* path, char* out, size_t size) {
         winereg_value* value = winereg_get(link, "SymbolicLinkValue");
         const char* data = value ? strchr(value->text, ':') : nullptr;
         if (!data) return -1;
-        buffer target = {};
+        text_buffer target = {};
         int low = -1;
         for (const char* c = data + 1; *c; c++) {
             if (hex_digit(c[0]) < 0 || hex_digit(c[1]) < 0) continue;
@@ -771,7 +738,7 @@ int winereg_string(const winereg_value* value, int* kind, char** out) {
     const char* data = value->text;
     if (*data == '"') {
         data++;
-        buffer ignored = {};
+        text_buffer ignored = {};
         parse_escaped(&data, data + strlen(data), '"', &ignored);
         free(ignored.data);
     } else {
@@ -785,7 +752,7 @@ int winereg_string(const winereg_value* value, int* kind, char** out) {
     }
     if (*data != '"') return -1;
     data++;
-    buffer text = {};
+    text_buffer text = {};
     bool ok = parse_escaped(&data, data + strlen(data), '"', &text);
     if (!ok) {
         free(text.data);
@@ -797,7 +764,7 @@ int winereg_string(const winereg_value* value, int* kind, char** out) {
 
 int winereg_set_string(winereg_key* key, const char* name, const char* data) {
     char* text = value_line(name, "\"", data, "\"\n");
-    char* name_copy = text ? copy_range(name, strlen(name)) : nullptr;
+    char* name_copy = text ? text_copy_range(name, strlen(name)) : nullptr;
     if (!name_copy) {
         free(text);
         return -1;
