@@ -64,7 +64,9 @@ TEST(WinePrefixInstall, RunningWineServerStopsTheInstallerBeforeItMakesAnything)
     // A prefix as Wine makes it, with its registry, drive C and Z: for the host's root.
     ASSERT_TRUE(fs::create_directories(m.root + "/dosdevices"));
     m.dir.write("root/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n");
-    ASSERT_TRUE(fs::create_directories(m.root + "/drive_c"));
+    // Its system folder too: a starting server makes it when it is missing, at a moment of its
+    // own, which the snapshots would take for the installer's doing.
+    ASSERT_TRUE(fs::create_directories(m.root + "/drive_c/windows/system32"));
     fs::create_directory_symlink("../drive_c", m.root + "/dosdevices/c:");
     fs::create_directory_symlink("/", m.root + "/dosdevices/z:");
     ProgramResult server = m.wine("wineserver -p >/dev/null");
