@@ -323,10 +323,19 @@ for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
 "$DEMO" /video=sdl /window > out.txt 2> err.txt &
 demo=$!
-id=$(xdotool search --sync --onlyvisible --name "input demo" | head -n 1)
-eval $(xdotool getwindowgeometry --shell "$id")
+# The window may be made again while it settles: its place is asked for until two looks agree,
+# and the pointer moves to the screen position, not relative to a window that may be gone.
+place=""
+for i in $(seq 50); do
+    id=$(xdotool search --sync --onlyvisible --name "input demo" | head -n 1)
+    now=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null || true)
+    [ -n "$now" ] && [ "$now" = "$place" ] && break
+    place=$now
+    sleep 0.2
+done
+eval "$place"
 scale=$((WIDTH / 640))
-xdotool mousemove --window "$id" $((86 * scale + scale / 2)) $((145 * scale + scale / 2))
+xdotool mousemove $((X + 86 * scale + scale / 2)) $((Y + 145 * scale + scale / 2))
 sleep 0.3
 xdotool mousemove_relative 1 0
 sleep 0.3
