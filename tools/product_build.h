@@ -35,6 +35,17 @@ struct product_build_result {
 constexpr char PRODUCT_SETTINGS[] = "setup.ini";
 constexpr char PRODUCT_BUILD_SETTINGS[] = "build.ini";
 
+// The checksums of the product files as the build copied them onto the medium: a member of
+// the install database, one line per file, "<SHA-256 in hex>  <size in bytes>  <name on the
+// medium>" (the name as the file lists give sources, backslashes, up to the line's end), and
+// the same list in the medium's folder in the form "sha256sum -c" reads there ("<hex>  <path>"
+// with forward slashes).
+constexpr char PRODUCT_CHECKSUMS_MEMBER[] = "sha256.sum";
+constexpr char PRODUCT_CHECKSUMS_FILE[] = "SHA256SUMS";
+// The checksums of the database's own members in the same line form (the member's name), so
+// that instdb verify can tell a member whose bytes changed but still decode to its size.
+constexpr char PRODUCT_MEMBER_CHECKSUMS[] = "members.sum";
+
 // Builds the medium. False with the errors in `result`, or after the check's findings (the
 // medium untouched then).
 bool product_build(const product_build_options& options, product_build_result* result);

@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -131,6 +132,30 @@ TEST(ProductBuild, BuiltMediumInstallsAndUninstallsEndToEnd) {
         run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -y '-fC:\\GAMES\\Courier\\uninst.log'");
     EXPECT_EQ(removed.status, 0) << removed.output;
     expect_machine_restored(machine_snapshot(p.root), before, {"Courier", "Lantern"});
+}
+
+// The checksums of every product file, in the database with their sizes and in the medium for
+// sha256sum, which must accept the list from the medium's folder and catch a changed file.
+TEST(ProductBuild, ChecksumsOfTheProductFilesGoIntoTheDatabaseAndTheMedium) {
+    Product p;
+    ProgramResult built = p.build();
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string game = "6ca5cab77e702c787b4c14b3d3bf26bad43da606be6eed04ab0b9720120ae081";
+    std::string sums = p.member("sha256.sum");
+    EXPECT_NE(sums.find(game + "  4  files\\game.exe\n"), std::string::npos) << sums;
+    EXPECT_NE(sums.find("  2000  files\\levels\\deep\\two.lvl\n"), std::string::npos) << sums;
+    EXPECT_NE(sums.find("  4  docs\\read me.txt\n"), std::string::npos) << sums;
+    EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 4) << sums;
+    std::string listed = read(p.medium + "/SHA256SUMS");
+    EXPECT_NE(listed.find(game + "  files/game.exe\n"), std::string::npos) << listed;
+
+    ProgramResult checked = run_program("cd '" + p.medium + "' && sha256sum -c SHA256SUMS");
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_NE(checked.output.find("files/levels/deep/two.lvl: OK"), std::string::npos) << checked.output;
+    p.dir.write("medium/docs/read me.txt", "reaD");
+    checked = run_program("cd '" + p.medium + "' && sha256sum -c SHA256SUMS");
+    EXPECT_NE(checked.status, 0);
+    EXPECT_NE(checked.output.find("docs/read me.txt: FAILED"), std::string::npos) << checked.output;
 }
 
 TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {
