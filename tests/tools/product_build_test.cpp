@@ -158,6 +158,28 @@ TEST(ProductBuild, ChecksumsOfTheProductFilesGoIntoTheDatabaseAndTheMedium) {
     EXPECT_NE(checked.output.find("docs/read me.txt: FAILED"), std::string::npos) << checked.output;
 }
 
+// instdb verify MEDIUM names each product file that is changed, short or missing.
+TEST(ProductBuild, VerifyOfTheMediumNamesEachDamagedProductFile) {
+    Product p;
+    ASSERT_EQ(p.build().status, 0);
+    ProgramResult verified = run_program(BIN + "/instdb verify '" + p.medium + "'");
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_NE(verified.output.find("4 product files match"), std::string::npos) << verified.output;
+
+    std::string level = read(p.medium + "/files/levels/one.lvl");
+    level[500] ^= 1;
+    p.dir.write("medium/files/levels/one.lvl", level);
+    p.dir.write("medium/files/levels/deep/two.lvl", std::string(1999, '2'));
+    fs::remove(p.medium + "/docs/read me.txt");
+    verified = run_program(BIN + "/instdb verify '" + p.medium + "'");
+    EXPECT_EQ(verified.status, 1);
+    for (const char* finding : {"'files\\levels\\one.lvl' is damaged: its bytes differ",
+                                "'files\\levels\\deep\\two.lvl' is damaged: 1999 bytes, the database records 2000",
+                                "'docs\\read me.txt' is missing"})
+        EXPECT_NE(verified.output.find(finding), std::string::npos) << finding << "\n" << verified.output;
+    EXPECT_EQ(verified.output.find("game.exe"), std::string::npos) << verified.output;
+}
+
 TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {
     Product p;
     p.dir.write("source/files/levels/Alpha.lvl", "A");
