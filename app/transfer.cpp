@@ -11,6 +11,7 @@
 #include "app/install_types.h"
 #include "app/install_ui.h"
 #include "app/macros.h"
+#include "app/medium_sums.h"
 #include "app/message_format.h"
 #include "app/paths.h"
 #include "app/settings.h"
@@ -28,6 +29,8 @@ unsigned char g_block[TRANSFER_BLOCK_SIZE];
 char g_out_buffer[256 * 1024];
 uint64_t g_written = 0;
 double g_shown_fraction = 0;
+// The checksums the medium's build recorded; empty for a medium without them.
+medium_sums g_sums;
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -58,8 +61,9 @@ const char* quoted_name(const char* text, char* out, bool report) {
 
 enum class copy_result { done, cancelled };
 
-// How one pass over a source ended.
-enum class pass_result { copied, cancelled, no_room, write_failed, read_failed };
+// How one pass over a source ended. A damaged source read in full but is not the file the
+// medium was built with.
+enum class pass_result { copied, cancelled, no_room, write_failed, read_failed, damaged };
 
 // How long one read of a source may wait before the user is asked about a cancel again.
 constexpr int SOURCE_WAIT_MS = 100;
@@ -146,14 +150,21 @@ pass_result write_failure(int error) {
     return error == ENOSPC ? pass_result::no_room : pass_result::write_failed;
 }
 
-// Copies a whole source into `out` from their starts, moving the bar after every block.
-pass_result copy_pass(install_session* session, host_source* in, FILE* out) {
+// Copies a whole source into `out` from their starts, moving the bar after every block. With
+// the source's `record`, each block is hashed as it passes, and a source whose size or hash
+// differs from it is damaged.
+pass_result copy_pass(install_session* session, host_source* in, FILE* out, const medium_sum* record) {
     uint64_t type_size = install_session_type(session).size;
+    sha256_state hash;
+    if (record) sha256_start(&hash);
+    uint64_t size = 0;
     bool cancelled = false;
     long got = read_block(in, &cancelled);
     while (got > 0) {
         if (install_cancel_requested()) return pass_result::cancelled;
+        if (record) sha256_add(&hash, g_block, size_t(got));
         if (fwrite(g_block, 1, size_t(got), out) != size_t(got)) return write_failure(errno);
+        size += uint64_t(got);
         g_written += uint64_t(got);
         progress_update(g_written, type_size);
         got = read_block(in, &cancelled);
@@ -161,6 +172,16 @@ pass_result copy_pass(install_session* session, host_source* in, FILE* out) {
     if (cancelled) return pass_result::cancelled;
     // A source that fails, or ends before the size it had when it was opened, is not kept.
     if (got < 0) return pass_result::read_failed;
+    if (record) {
+        unsigned char digest[SHA256_DIGEST_BYTES];
+        char hex[SHA256_HEX_SIZE];
+        sha256_finish(&hash, digest);
+        sha256_hex(digest, hex);
+        if (size != record->size || strcmp(hex, record->hex) != 0) {
+            debug_printf("Damaged source: %llu bytes, SHA-256 %s\n", static_cast<unsigned long long>(size), hex);
+            return pass_result::damaged;
+        }
+    }
     // A destination that cannot be flushed is as bad as a failed write.
     if (fflush(out) != 0 || ferror(out)) return write_failure(errno);
     return pass_result::copied;
@@ -172,8 +193,9 @@ pass_result copy_pass(install_session* session, host_source* in, FILE* out) {
 // this file had written, for a type whose size falls short), rounded up to a tenth of a
 // megabyte so that it never reads 0.
 bool retry_after(const install_session* session, pass_result failure, const char* line_text,
-                 const char* path, const char* full, int error, uint64_t needed) {
+                 const char* path, const char* full, int error, uint64_t needed, const char* source = "") {
     if (failure == pass_result::read_failed) return setup_retry_key("ErrReadFile", "s", line_text);
+    if (failure == pass_result::damaged) return setup_retry_key("ErrDamagedFile", "s", source);
     if (failure == pass_result::write_failed)
         return setup_retry_key("ErrWriteFile", "is", error, path);
     uint64_t type_size = install_session_type(session).size;
@@ -252,10 +274,11 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
         host_source_close(in);
         return copy_result::done;
     }
+    const medium_sum* record = medium_sums_find(&g_sums, source);
     for (;;) {
         pass_result result = !in    ? pass_result::read_failed
                              : !out ? pass_result::write_failed
-                                    : copy_pass(session, in, out);
+                                    : copy_pass(session, in, out, record);
         int error = errno;
         const char* full = path;
         host_source_close(in);
@@ -276,7 +299,7 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
         g_written = before;
         progress_update(g_written, install_session_type(session).size);
         out = buffered(host_fopen(path, "wb"));
-        if (!retry_after(session, result, line_text, path, full, error, written)) break;
+        if (!retry_after(session, result, line_text, path, full, error, written, source)) break;
         in = open_source(source);
         if (!out) out = buffered(host_fopen(path, "wb"));
     }
@@ -335,6 +358,21 @@ fdb_stream* open_file_list(const sorted_dict* settings, const install_type& type
 }
 
 uint64_t transfer_bytes_written() { return g_written; }
+
+static void transfer_list(install_session* session);
+
+void transfer_files(install_session* session) {
+    g_written = 0;
+    // A list that cannot be held is not skipped: nothing is copied unchecked, and the
+    // installation ends before it begins.
+    if (medium_sums_load(&g_sums) != 0) {
+        setup_message_key("ErrReadFile", "s", "sha256.sum");
+        session->status = SCREEN_QUIT;
+        return;
+    }
+    transfer_list(session);
+    medium_sums_free(&g_sums);
+}
 
 int transfer_longest_name(const install_session* session, int type) {
     if (type < 0 || type >= session->type_count) return -1;
@@ -422,8 +460,8 @@ int make_directory(install_log* log, const char* path) {
     return make_logged_directory(log, folder);
 }
 
-void transfer_files(install_session* session) {
-    g_written = 0;
+// Runs the list of the chosen type; see transfer_files.
+static void transfer_list(install_session* session) {
     const sorted_dict* settings = session->settings;
     const char* empty = nullptr;
     const char* full = nullptr;

@@ -180,6 +180,36 @@ TEST(ProductBuild, VerifyOfTheMediumNamesEachDamagedProductFile) {
     EXPECT_EQ(verified.output.find("game.exe"), std::string::npos) << verified.output;
 }
 
+// A product file damaged on the medium (a flipped byte, a file cut short) is never kept: the
+// unattended installer names it, rolls back and exits 1. A medium whose database has no
+// checksums (packed by hand) installs its files unchecked, as before.
+TEST(ProductBuild, DamagedProductFileRollsTheUnattendedInstallationBack) {
+    Product p;
+    ASSERT_EQ(p.build().status, 0);
+    ASSERT_EQ(run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -l").status, 0);
+    auto before = machine_snapshot(p.root);
+    const std::string level = read(p.medium + "/files/levels/one.lvl");
+    std::string flipped = level;
+    flipped[999] ^= 0x20;
+    for (const std::string& damaged : {flipped, level.substr(0, 999)}) {
+        p.dir.write("medium/files/levels/one.lvl", damaged);
+        ProgramResult installed = p.setup("C=500000000,Z=0");
+        EXPECT_EQ(installed.status, 1) << installed.output;
+        EXPECT_NE(installed.output.find("files\\levels\\one.lvl of the installation medium is damaged"),
+                  std::string::npos) << installed.output;
+        expect_machine_restored(machine_snapshot(p.root), before, {"Courier", "Lantern"});
+    }
+
+    // The same medium with its database repacked without the checksums.
+    ASSERT_EQ(run_program(BIN + "/instdb extract '" + p.medium + "/install.dat' '" + p.dir.file("db") + "'").status, 0);
+    fs::remove(p.dir.file("db/SHA256.SUM"));
+    fs::remove(p.dir.file("db/MEMBERS.SUM"));
+    ASSERT_EQ(run_program(BIN + "/instdb pack '" + p.medium + "/install.dat' '" + p.dir.file("db") + "'").status, 0);
+    ProgramResult installed = p.setup("C=500000000,Z=0");
+    EXPECT_EQ(installed.status, 0) << installed.output;
+    EXPECT_EQ(read(p.c("GAMES/Courier/data/levels/one.lvl")), level.substr(0, 999));
+}
+
 TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {
     Product p;
     p.dir.write("source/files/levels/Alpha.lvl", "A");
