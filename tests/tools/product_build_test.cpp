@@ -128,6 +128,13 @@ TEST(ProductBuild, BuiltMediumInstallsAndUninstallsEndToEnd) {
     EXPECT_EQ(read(p.c("GAMES/Courier/game.exe")), "game");
     EXPECT_EQ(read(p.c("GAMES/Courier/data/levels/deep/two.lvl")), std::string(2000, '2'));
     EXPECT_EQ(read(p.c("GAMES/Courier/manual/read me.txt")), "read");
+    // Beside the log, the installed files' checksums, by their names below the destination;
+    // the uninstaller removes them with the rest.
+    std::string sums = read(p.c("GAMES/Courier/uninst.sha256"));
+    EXPECT_NE(sums.find("6ca5cab77e702c787b4c14b3d3bf26bad43da606be6eed04ab0b9720120ae081  4  game.exe\n"),
+              std::string::npos) << sums;
+    EXPECT_NE(sums.find("  2000  data\\levels\\deep\\two.lvl\n"), std::string::npos) << sums;
+    EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 4) << sums;
     ProgramResult removed =
         run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -y '-fC:\\GAMES\\Courier\\uninst.log'");
     EXPECT_EQ(removed.status, 0) << removed.output;
