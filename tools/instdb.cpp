@@ -220,7 +220,8 @@ bool parse_checksums(const std::string& text, std::vector<checksum_record>* reco
 bool read_checksums(const char* name, std::vector<checksum_record>* records, std::string* why) {
     archive_entry entry;
     why->clear();
-    if (fdb_file_info(name, &entry) != 0) return false;
+    // Without the hash the lists are not read: the members are still read to their sizes.
+    if (!sha256_available() || fdb_file_info(name, &entry) != 0) return false;
     std::string text;
     if (copy_member(name, nullptr, nullptr, &text) != entry.size) {
         *why = "cannot be read in full";

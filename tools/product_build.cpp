@@ -435,21 +435,25 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
         member_sums += hex + "  " + std::to_string(size) + "  " + file.medium_name + "\n";
         medium_sums += hex + "  " + slashed + "\n";
     }
-    // The medium's list for sha256sum -c, beside the database's own with the sizes.
+    // The medium's list for sha256sum -c, beside the database's own with the sizes. A build
+    // that cannot hash writes neither: lists of wrong checksums would refuse every file.
+    const bool hashing = sha256_available();
     if (fs::exists(folder / PRODUCT_CHECKSUMS_FILE, code)) {
         *error = {"", 0, 0, std::string("the medium's ") + PRODUCT_CHECKSUMS_FILE +
                                 " is made by the build; take it out of the product's files"};
         return false;
     }
-    if (!write_file(folder / PRODUCT_CHECKSUMS_FILE, medium_sums)) {
+    if (hashing && !write_file(folder / PRODUCT_CHECKSUMS_FILE, medium_sums)) {
         *error = {"", 0, 0, "cannot write " + (folder / PRODUCT_CHECKSUMS_FILE).string()};
         return false;
     }
     std::vector<archive_file> members = plan.members;
-    members.push_back({PRODUCT_CHECKSUMS_MEMBER, bytes_of(member_sums)});
-    std::string sums_of_members;
-    for (const archive_file& member : members) sums_of_members += checksum_line(member.data, member.name);
-    members.push_back({PRODUCT_MEMBER_CHECKSUMS, bytes_of(sums_of_members)});
+    if (hashing) {
+        members.push_back({PRODUCT_CHECKSUMS_MEMBER, bytes_of(member_sums)});
+        std::string sums_of_members;
+        for (const archive_file& member : members) sums_of_members += checksum_line(member.data, member.name);
+        members.push_back({PRODUCT_MEMBER_CHECKSUMS, bytes_of(sums_of_members)});
+    }
     std::vector<uint8_t> image;
     std::string why;
     if (!archive_build(members, {}, archive_method::automatic, image, why)) {
@@ -468,7 +472,11 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
 bool product_build(const product_build_options& options, product_build_result* result) {
     medium_plan plan;
     if (!plan_medium(options, &plan, result)) return false;
-    result->members = plan.members.size() + 2; // and the two lists of checksums
+    result->members = plan.members.size();
+    if (sha256_available())
+        result->members += 2; // the two lists of checksums
+    else
+        result->warnings.push_back({"", 0, 0, "this instdb cannot hash: the medium gets no checksums of its files"});
     result->product_files = plan.product_files.size();
 
     std::error_code code;
