@@ -415,32 +415,26 @@ void check_product_files(const fs::path& medium, std::vector<std::string>* probl
         else printf("%s: the database records no checksums of the product files\n", medium.string().c_str());
         return;
     }
-    std::vector<char> block(COPY_BLOCK);
     for (const checksum_record& record : records) {
         const std::string shown = "product file '" + record.name + "'";
         if (!safe_name(record.name)) {
             problems->push_back(shown + " " + OUTSIDE);
             continue;
         }
-        std::ifstream in(host_path(medium, record.name), std::ios::binary);
-        if (!in) {
+        const fs::path file = host_path(medium, record.name);
+        std::error_code code;
+        if (!fs::exists(file, code)) {
             problems->push_back(shown + " is missing from the medium");
             continue;
         }
-        sha256_state state;
-        sha256_start(&state);
-        unsigned long long size = 0;
-        while (in) {
-            in.read(block.data(), std::streamsize(block.size()));
-            sha256_add(&state, block.data(), size_t(in.gcount()));
-            size += uint64_t(in.gcount());
-        }
-        if (in.bad())
+        std::string hex;
+        uint64_t size = 0;
+        if (!product_hash_file(file.string(), &hex, &size))
             problems->push_back(shown + " cannot be read");
         else if (size != record.size)
             problems->push_back(shown + " is damaged: " + std::to_string(size) + " bytes, the database records " +
                                 std::to_string(record.size));
-        else if (hex_of(&state) != record.hex)
+        else if (hex != record.hex)
             problems->push_back(shown + " is damaged: its bytes differ from the database's checksum");
         (*checked)++;
     }

@@ -346,8 +346,9 @@ fs::path below(const fs::path& folder, std::string name) {
     return folder / name;
 }
 
-// The SHA-256 of a file as lower-case hexadecimal and its size; false when it cannot be read.
-bool hash_file(const fs::path& path, std::string* hex, uint64_t* size) {
+} // namespace
+
+bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     sha256_state state;
@@ -367,6 +368,8 @@ bool hash_file(const fs::path& path, std::string* hex, uint64_t* size) {
     *hex = text;
     return true;
 }
+
+namespace {
 
 // A line of a checksum member for `bytes` under `name`.
 std::string checksum_line(const std::vector<uint8_t>& bytes, const std::string& name) {
@@ -422,7 +425,7 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
         // A file that changed while the build ran would not match its list's "s=".
         std::string hex;
         uint64_t size = 0;
-        if (!hash_file(target, &hex, &size)) {
+        if (!product_hash_file(target.string(), &hex, &size)) {
             *error = {"", 0, 0, "cannot read '" + target.string() + "' back from the medium"};
             return false;
         }

@@ -3,6 +3,7 @@
 // only when everything has been made, so that a failed build leaves the old medium as it was.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ constexpr char PRODUCT_CHECKSUMS_FILE[] = "SHA256SUMS";
 // The checksums of the database's own members in the same line form (the member's name), so
 // that instdb verify can tell a member whose bytes changed but still decode to its size.
 constexpr char PRODUCT_MEMBER_CHECKSUMS[] = "members.sum";
+
+// The SHA-256 of a file as 64 lower-case hexadecimal digits, and its size; false when it
+// cannot be read.
+bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size);
 
 // Builds the medium. False with the errors in `result`, or after the check's findings (the
 // medium untouched then).
