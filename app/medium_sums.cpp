@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char MEMBER[] = "sha256.sum";
-
 int compare_names(const char* a, const char* b) {
     for (;; a++, b++) {
         int difference = (unsigned char)ascii_lower(*a) - (unsigned char)ascii_lower(*b);
@@ -50,15 +48,15 @@ bool parse_line(char* line, medium_sum* record) {
 int medium_sums_load(medium_sums* sums) {
     *sums = {};
     archive_entry entry;
-    if (!sha256_available() || fdb_file_info(MEMBER, &entry) != 0) return 0;
-    fdb_stream* stream = fdb_fopen(MEMBER, "rb");
+    if (!sha256_available() || fdb_file_info(MEDIUM_SUMS_MEMBER, &entry) != 0) return 0;
+    fdb_stream* stream = fdb_fopen(MEDIUM_SUMS_MEMBER, "rb");
     if (!stream) return 0;
     sums->text = static_cast<char*>(heap_alloc(size_t(entry.size) + 1));
     int32_t got = sums->text ? fdb_fread(sums->text, 1, int32_t(entry.size), stream) : 0;
     fdb_fclose(stream);
     if (!sums->text) return -1;
     if (got != int32_t(entry.size)) {
-        debug_printf("%s cannot be read: the product files are not checked\n", MEMBER);
+        debug_printf("%s cannot be read: the product files are not checked\n", MEDIUM_SUMS_MEMBER);
         medium_sums_free(sums);
         return 0;
     }
@@ -76,7 +74,7 @@ int medium_sums_load(medium_sums* sums) {
         if (end) *end = 0;
         if (end && end > line && end[-1] == '\r') end[-1] = 0;
         if (parse_line(line, &sums->records[sums->count])) sums->count++;
-        else debug_printf("%s: skipped a line that is not a checksum\n", MEMBER);
+        else debug_printf("%s: skipped a line that is not a checksum\n", MEDIUM_SUMS_MEMBER);
         line = next;
     }
     qsort(sums->records, size_t(sums->count), sizeof(medium_sum), compare_records);

@@ -7,6 +7,8 @@
 
 #include "platform/sha256.h"
 
+constexpr char MEDIUM_SUMS_MEMBER[] = "sha256.sum";
+
 struct medium_sum {
     char hex[SHA256_HEX_SIZE];
     uint64_t size;

@@ -9,8 +9,8 @@
 #include "app/install_log.h"
 #include "app/install_session.h"
 #include "app/install_types.h"
-#include "app/log_format.h"
 #include "app/install_ui.h"
+#include "app/log_format.h"
 #include "app/macros.h"
 #include "app/medium_sums.h"
 #include "app/message_format.h"
@@ -186,9 +186,9 @@ pass_result write_failure(int error) {
     return error == ENOSPC ? pass_result::no_room : pass_result::write_failed;
 }
 
-// Copies a whole source into `out` from their starts, moving the bar after every block. With
-// the source's `record`, each block is hashed as it passes, and a source whose size or hash
-// differs from it is damaged.
+// Copies a whole source into `out` from their starts, moving the bar after every block. Each
+// block is hashed as it passes, into `sum`; a source whose size or hash differs from its
+// `record` (when the medium has one) is damaged.
 pass_result copy_pass(install_session* session, host_source* in, FILE* out, const medium_sum* record,
                       pass_sum* sum) {
     uint64_t type_size = install_session_type(session).size;
@@ -437,7 +437,7 @@ void transfer_files(install_session* session) {
     // A list that cannot be held is not skipped: nothing is copied unchecked, and the
     // installation ends before it begins.
     if (medium_sums_load(&g_sums) != 0) {
-        setup_message_key("ErrReadFile", "s", "sha256.sum");
+        setup_message_key("ErrReadFile", "s", MEDIUM_SUMS_MEMBER);
         session->status = SCREEN_QUIT;
         return;
     }
