@@ -6,6 +6,10 @@
 #include <cstddef>
 
 constexpr char INSTALL_LOG_NAME[] = "uninst.log";
+// Beside the log in the destination: the SHA-256 and size of every file the copy installed,
+// "<hex>  <size>  <name below the destination>" a line. The log records it as a copied file,
+// so that a roll-back and the uninstaller remove it with the rest.
+constexpr char INSTALLED_SUMS_NAME[] = "uninst.sha256";
 constexpr char LOG_BANNER[] = "Morvantek Uninstaller Version 1.0 (Aug 20 1997)";
 constexpr char LOG_BEGIN[] = "-- Log Begin --";
 constexpr char LOG_END[] = "-- Log End--";

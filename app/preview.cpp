@@ -62,6 +62,7 @@ struct samples {
     char destination[SETUP_PATH_SIZE];
     char log[SETUP_PATH_SIZE];
     char list_line[FILE_LIST_LINE_SIZE];
+    char medium_file[SETUP_PATH_SIZE];
     char installed_file[SETUP_PATH_SIZE];
     char registry_key[SETUP_PATH_SIZE];
     char shortcut[SETUP_PATH_SIZE];
@@ -177,6 +178,7 @@ const message_picture INSTALLING_MESSAGES[] = {
     {"ErrFileList", [](const samples&) { setup_message_key("ErrFileList", ""); }},
     {"ErrOpenWriteFile", [](const samples& s) { setup_message_key("ErrOpenWriteFile", "s", s.installed_file); }},
     {"ErrReadFile", [](const samples& s) { setup_retry_key("ErrReadFile", "s", s.list_line); }},
+    {"ErrDamagedFile", [](const samples& s) { setup_retry_key("ErrDamagedFile", "s", s.medium_file); }},
     {"ErrWriteFile",
      [](const samples& s) { setup_retry_key("ErrWriteFile", "is", HOST_ERROR_DISK_FULL, s.installed_file); }},
     {"ErrRoomNeeded", [](const samples& s) { setup_retry_key("ErrRoomNeeded", "f", s.megabytes_left); }},
@@ -226,12 +228,14 @@ void gather_samples(const install_session* session) {
         if (!whole || line[0] != 'f' || line[1] != '=' || !split_file_names(line + 2, source, destination))
             continue;
         snprintf(s.list_line, sizeof s.list_line, "%s", line + 2);
+        snprintf(s.medium_file, sizeof s.medium_file, "%s", source);
         join_path(s.installed_file, sizeof s.installed_file, s.destination, destination);
         break;
     }
     if (list) fdb_fclose(list);
     if (!s.installed_file[0]) join_path(s.installed_file, sizeof s.installed_file, s.destination, "readme.txt");
     if (!s.list_line[0]) snprintf(s.list_line, sizeof s.list_line, "readme.txt");
+    if (!s.medium_file[0]) snprintf(s.medium_file, sizeof s.medium_file, "readme.txt");
 }
 
 // "panel-2-minimal.png" for the second type named "Minimal".

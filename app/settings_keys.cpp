@@ -166,6 +166,12 @@ const setting_key settings_keys[] = {
     message("ErrCreateDir", SETTING_WANTED, "s", "file transfer", "A folder (its path) cannot be made."),
     message("ErrOpenWriteFile", SETTING_WANTED, "s", "file transfer", "A file (its path) cannot be made."),
     message("ErrReadFile", SETTING_WANTED, "s", "file transfer", "A source (its list line) cannot be read."),
+    message_default("ErrDamagedFile",
+                    "The file %s of the installation medium is damaged: it is not the file the medium was "
+                    "made with. Choose Retry to read it again, or Cancel to remove what was installed.",
+                    "s", "file transfer",
+                    "A product file (its name on the medium) differs from the size or checksum recorded "
+                    "when the medium was built."),
     message("ErrWriteFile", SETTING_WANTED, "is", "file transfer",
             "Writing failed (the system's error number, the path)."),
     message_default("ErrRoomNeeded",

@@ -10,12 +10,15 @@
 #include "app/install_session.h"
 #include "app/install_types.h"
 #include "app/install_ui.h"
+#include "app/log_format.h"
 #include "app/macros.h"
+#include "app/medium_sums.h"
 #include "app/message_format.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "db/debug.h"
 #include "db/file_db.h"
+#include "db/memory.h"
 #include "platform/host.h"
 
 namespace {
@@ -28,6 +31,42 @@ unsigned char g_block[TRANSFER_BLOCK_SIZE];
 char g_out_buffer[256 * 1024];
 uint64_t g_written = 0;
 double g_shown_fraction = 0;
+// The checksums the medium's build recorded; empty for a medium without them.
+medium_sums g_sums;
+
+// The lines of the installed files' checksums, written beside the log once the list is done.
+struct installed_sums {
+    char* text;
+    size_t length, capacity;
+    bool out_of_memory;
+};
+installed_sums g_installed;
+
+// What one pass read: its size and, when this build hashes, its SHA-256.
+struct pass_sum {
+    uint64_t size;
+    char hex[SHA256_HEX_SIZE];
+};
+
+void add_installed_sum(const char* name, const pass_sum& sum) {
+    if (!sha256_available() || g_installed.out_of_memory) return;
+    char line[SHA256_HEX_SIZE + 32 + SETUP_PATH_SIZE];
+    int length = snprintf(line, sizeof line, "%s  %llu  %s\n", sum.hex, static_cast<unsigned long long>(sum.size), name);
+    if (length < 0 || length >= int(sizeof line)) return;
+    if (g_installed.length + size_t(length) + 1 > g_installed.capacity) {
+        size_t capacity = g_installed.capacity ? g_installed.capacity * 2 : 16384;
+        while (capacity < g_installed.length + size_t(length) + 1) capacity *= 2;
+        char* text = static_cast<char*>(heap_realloc(g_installed.text, capacity));
+        if (!text) {
+            g_installed.out_of_memory = true;
+            return;
+        }
+        g_installed.text = text;
+        g_installed.capacity = capacity;
+    }
+    memcpy(g_installed.text + g_installed.length, line, size_t(length) + 1);
+    g_installed.length += size_t(length);
+}
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -58,8 +97,9 @@ const char* quoted_name(const char* text, char* out, bool report) {
 
 enum class copy_result { done, cancelled };
 
-// How one pass over a source ended.
-enum class pass_result { copied, cancelled, no_room, write_failed, read_failed };
+// How one pass over a source ended. A damaged source read in full but is not the file the
+// medium was built with.
+enum class pass_result { copied, cancelled, no_room, write_failed, read_failed, damaged };
 
 // How long one read of a source may wait before the user is asked about a cancel again.
 constexpr int SOURCE_WAIT_MS = 100;
@@ -146,14 +186,22 @@ pass_result write_failure(int error) {
     return error == ENOSPC ? pass_result::no_room : pass_result::write_failed;
 }
 
-// Copies a whole source into `out` from their starts, moving the bar after every block.
-pass_result copy_pass(install_session* session, host_source* in, FILE* out) {
+// Copies a whole source into `out` from their starts, moving the bar after every block. Each
+// block is hashed as it passes, into `sum`; a source whose size or hash differs from its
+// `record` (when the medium has one) is damaged.
+pass_result copy_pass(install_session* session, host_source* in, FILE* out, const medium_sum* record,
+                      pass_sum* sum) {
     uint64_t type_size = install_session_type(session).size;
+    sha256_state hash;
+    sha256_start(&hash);
+    uint64_t size = 0;
     bool cancelled = false;
     long got = read_block(in, &cancelled);
     while (got > 0) {
         if (install_cancel_requested()) return pass_result::cancelled;
+        sha256_add(&hash, g_block, size_t(got));
         if (fwrite(g_block, 1, size_t(got), out) != size_t(got)) return write_failure(errno);
+        size += uint64_t(got);
         g_written += uint64_t(got);
         progress_update(g_written, type_size);
         got = read_block(in, &cancelled);
@@ -161,6 +209,14 @@ pass_result copy_pass(install_session* session, host_source* in, FILE* out) {
     if (cancelled) return pass_result::cancelled;
     // A source that fails, or ends before the size it had when it was opened, is not kept.
     if (got < 0) return pass_result::read_failed;
+    unsigned char digest[SHA256_DIGEST_BYTES];
+    sha256_finish(&hash, digest);
+    sha256_hex(digest, sum->hex);
+    sum->size = size;
+    if (record && (size != record->size || strcmp(sum->hex, record->hex) != 0)) {
+        debug_printf("Damaged source: %llu bytes, SHA-256 %s\n", static_cast<unsigned long long>(size), sum->hex);
+        return pass_result::damaged;
+    }
     // A destination that cannot be flushed is as bad as a failed write.
     if (fflush(out) != 0 || ferror(out)) return write_failure(errno);
     return pass_result::copied;
@@ -172,8 +228,9 @@ pass_result copy_pass(install_session* session, host_source* in, FILE* out) {
 // this file had written, for a type whose size falls short), rounded up to a tenth of a
 // megabyte so that it never reads 0.
 bool retry_after(const install_session* session, pass_result failure, const char* line_text,
-                 const char* path, const char* full, int error, uint64_t needed) {
+                 const char* path, const char* full, int error, uint64_t needed, const char* source = "") {
     if (failure == pass_result::read_failed) return setup_retry_key("ErrReadFile", "s", line_text);
+    if (failure == pass_result::damaged) return setup_retry_key("ErrDamagedFile", "s", source);
     if (failure == pass_result::write_failed)
         return setup_retry_key("ErrWriteFile", "is", error, path);
     uint64_t type_size = install_session_type(session).size;
@@ -252,10 +309,12 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
         host_source_close(in);
         return copy_result::done;
     }
+    const medium_sum* record = medium_sums_find(&g_sums, source);
+    pass_sum sum = {};
     for (;;) {
         pass_result result = !in    ? pass_result::read_failed
                              : !out ? pass_result::write_failed
-                                    : copy_pass(session, in, out);
+                                    : copy_pass(session, in, out, record, &sum);
         int error = errno;
         const char* full = path;
         host_source_close(in);
@@ -270,13 +329,16 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
             full = log->location;
             result = pass_result::no_room;
         }
-        if (result == pass_result::copied) return copy_result::done;
+        if (result == pass_result::copied) {
+            add_installed_sum(path + strlen(session->destination) + 1, sum);
+            return copy_result::done;
+        }
         if (result == pass_result::cancelled) break;
         uint64_t written = g_written - before;
         g_written = before;
         progress_update(g_written, install_session_type(session).size);
         out = buffered(host_fopen(path, "wb"));
-        if (!retry_after(session, result, line_text, path, full, error, written)) break;
+        if (!retry_after(session, result, line_text, path, full, error, written, source)) break;
         in = open_source(source);
         if (!out) out = buffered(host_fopen(path, "wb"));
     }
@@ -335,6 +397,57 @@ fdb_stream* open_file_list(const sorted_dict* settings, const install_type& type
 }
 
 uint64_t transfer_bytes_written() { return g_written; }
+
+static void transfer_list(install_session* session);
+
+// Writes the installed files' checksums into the destination, logged as a copied file first.
+// A failure asks as a failed write of a product file does: Retry, or Cancel to roll back.
+static void write_installed_sums(install_session* session) {
+    if (!sha256_available()) return;
+    char path[SETUP_PATH_SIZE];
+    if (snprintf(path, sizeof path, "%s\\%s", session->destination, INSTALLED_SUMS_NAME) >= int(sizeof path))
+        return;
+    for (;;) {
+        int error = HOST_ERROR_NO_MEMORY;
+        if (!g_installed.out_of_memory) {
+            char aside[SETUP_PATH_SIZE];
+            FILE* out = create_destination(&session->log, path, aside);
+            if (!out && session->log.failed) error = session->log.error;
+            else if (!out) error = errno;
+            if (out) {
+                size_t written = g_installed.length ? fwrite(g_installed.text, 1, g_installed.length, out) : 0;
+                bool whole = written == g_installed.length && fflush(out) == 0;
+                error = errno;
+                if (fclose(out) != 0) whole = false;
+                if (whole && aside[0] && install_log_line(&session->log, "Copied %s", path) < 0) whole = false;
+                if (whole) return;
+                discard(path, aside);
+            }
+        }
+        if (!setup_retry_key("ErrWriteFile", "is", error, path)) {
+            session->status = SCREEN_QUIT;
+            return;
+        }
+        resume_install_log(&session->log);
+    }
+}
+
+void transfer_files(install_session* session) {
+    g_written = 0;
+    // A list that cannot be held is not skipped: nothing is copied unchecked, and the
+    // installation ends before it begins.
+    if (medium_sums_load(&g_sums) != 0) {
+        setup_message_key("ErrReadFile", "s", MEDIUM_SUMS_MEMBER);
+        session->status = SCREEN_QUIT;
+        return;
+    }
+    g_installed = {};
+    transfer_list(session);
+    if (session->status != SCREEN_QUIT) write_installed_sums(session);
+    medium_sums_free(&g_sums);
+    heap_free(g_installed.text);
+    g_installed = {};
+}
 
 int transfer_longest_name(const install_session* session, int type) {
     if (type < 0 || type >= session->type_count) return -1;
@@ -422,8 +535,8 @@ int make_directory(install_log* log, const char* path) {
     return make_logged_directory(log, folder);
 }
 
-void transfer_files(install_session* session) {
-    g_written = 0;
+// Runs the list of the chosen type; see transfer_files.
+static void transfer_list(install_session* session) {
     const sorted_dict* settings = session->settings;
     const char* empty = nullptr;
     const char* full = nullptr;

@@ -15,8 +15,9 @@ struct sorted_dict;
 
 // Runs the whole list of the session's chosen type into its destination, logging in its log.
 // Sets the session's status to SCREEN_QUIT when the user cancels, with Escape or by answering
-// Cancel to a full drive or a product file that cannot be read (Retry copies that file again
-// from its start); other problems (a folder or a file that cannot be created, a bad line) are
+// Cancel to a full drive, a product file that cannot be read or one that differs from the
+// checksum the medium's build recorded (Retry copies that file again from its start); other
+// problems (a folder or a file that cannot be created, a bad line) are
 // reported and skipped.
 void transfer_files(install_session* session);
 // The progress bar of the installing screen.

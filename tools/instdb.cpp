@@ -12,6 +12,7 @@
 #include "db/file_db.h"
 #include "db/lzss.h"
 #include "app/settings_keys.h"
+#include "platform/sha256.h"
 #include "tools/archive_writer.h"
 #include "tools/product_build.h"
 #include "tools/product_check.h"
@@ -27,7 +28,7 @@ const char USAGE[] =
     "       instdb list ARCHIVE\n"
     "       instdb cat ARCHIVE NAME\n"
     "       instdb extract ARCHIVE DIR\n"
-    "       instdb verify ARCHIVE\n"
+    "       instdb verify ARCHIVE|MEDIUM\n"
     "       instdb check DIR\n"
     "       instdb settings-doc [FILE]\n"
     "       instdb build SOURCE MEDIUM [--setup PATH] [--uninstaller PATH]\n"
@@ -151,19 +152,82 @@ bool open_archive(const std::string& path, archive* out, std::string* error) {
     return true;
 }
 
-// Copies a member through a File stream; returns the bytes delivered, or -1 when it cannot be
-// opened.
-long long copy_member(const std::string& name, FILE* to) {
+// Copies a member through a File stream, into `to` and `text` and through `hash` where given;
+// returns the bytes delivered, or -1 when it cannot be opened.
+long long copy_member(const std::string& name, FILE* to, sha256_state* hash = nullptr, std::string* text = nullptr) {
     fdb_stream* stream = fdb_fopen(name.c_str(), "rb");
     if (!stream) return -1;
     std::vector<char> block(COPY_BLOCK);
     long long total = 0;
     for (int32_t got; (got = fdb_fread(block.data(), 1, int32_t(block.size()), stream)) > 0;) {
         if (to && fwrite(block.data(), 1, size_t(got), to) != size_t(got)) break;
+        if (hash) sha256_add(hash, block.data(), size_t(got));
+        if (text) text->append(block.data(), size_t(got));
         total += got;
     }
     fdb_fclose(stream);
     return total;
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+std::string hex_of(sha256_state* state) {
+    unsigned char digest[SHA256_DIGEST_BYTES];
+    sha256_finish(state, digest);
+    char hex[SHA256_HEX_SIZE];
+    sha256_hex(digest, hex);
+    return hex;
+}
+
+// One line of a checksum member: "<SHA-256 in hex>  <size>  <name>".
+struct checksum_record {
+    std::string hex;
+    unsigned long long size;
+    std::string name;
+};
+
+// Reads a checksum member; false with the first line that is not a record in `why`.
+bool parse_checksums(const std::string& text, std::vector<checksum_record>* records, std::string* why) {
+    size_t start = 0;
+    for (int number = 1; start < text.size(); number++) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        checksum_record record;
+        size_t size_end = line.find("  ", 66);
+        bool hex = line.size() > 66 && line.find_first_not_of("0123456789abcdef") == 64;
+        if (hex && line.compare(64, 2, "  ") == 0 && size_end != std::string::npos && size_end > 66 &&
+            line.find_first_not_of("0123456789", 66) == size_end && size_end + 2 < line.size()) {
+            record.hex = line.substr(0, 64);
+            record.size = strtoull(line.c_str() + 66, nullptr, 10);
+            record.name = line.substr(size_end + 2);
+            records->push_back(record);
+            continue;
+        }
+        *why = "line " + std::to_string(number) + " is not \"<SHA-256>  <size>  <name>\"";
+        return false;
+    }
+    return true;
+}
+
+// Reads the checksum member `name` of the open archive. False when it is absent (`why` empty)
+// or cannot be read (`why` says why).
+bool read_checksums(const char* name, std::vector<checksum_record>* records, std::string* why) {
+    archive_entry entry;
+    why->clear();
+    // Without the hash the lists are not read: the members are still read to their sizes.
+    if (!sha256_available() || fdb_file_info(name, &entry) != 0) return false;
+    std::string text;
+    if (copy_member(name, nullptr, nullptr, &text) != entry.size) {
+        *why = "cannot be read in full";
+        return false;
+    }
+    return parse_checksums(text, records, why);
 }
 
 // Reads a member in full by its name, as the installer would, copying it to `to` when given.
@@ -341,7 +405,43 @@ int run_extract(const archive& a, const fs::path& root) {
     return status;
 }
 
-int run_verify(const archive& a, const std::string& path) {
+// The product files of a medium against the database's list: each missing, resized or changed
+// file is a problem that names it.
+void check_product_files(const fs::path& medium, std::vector<std::string>* problems, size_t* checked) {
+    std::vector<checksum_record> records;
+    std::string why;
+    if (!read_checksums(PRODUCT_CHECKSUMS_MEMBER, &records, &why)) {
+        if (!why.empty()) problems->push_back(std::string("member '") + PRODUCT_CHECKSUMS_MEMBER + "': " + why);
+        else printf("%s: the database records no checksums of the product files\n", medium.string().c_str());
+        return;
+    }
+    for (const checksum_record& record : records) {
+        const std::string shown = "product file '" + record.name + "'";
+        if (!safe_name(record.name)) {
+            problems->push_back(shown + " " + OUTSIDE);
+            continue;
+        }
+        const fs::path file = host_path(medium, record.name);
+        std::error_code code;
+        if (!fs::exists(file, code)) {
+            problems->push_back(shown + " is missing from the medium");
+            continue;
+        }
+        std::string hex;
+        uint64_t size = 0;
+        if (!product_hash_file(file.string(), &hex, &size))
+            problems->push_back(shown + " cannot be read");
+        else if (size != record.size)
+            problems->push_back(shown + " is damaged: " + std::to_string(size) + " bytes, the database records " +
+                                std::to_string(record.size));
+        else if (hex != record.hex)
+            problems->push_back(shown + " is damaged: its bytes differ from the database's checksum");
+        (*checked)++;
+    }
+}
+
+// Verifies the archive at `path`; with `medium` given, the product files in that folder too.
+int run_verify(const archive& a, const std::string& path, const std::string& medium) {
     std::vector<std::string> problems;
     if (a.directories->count == 0) problems.push_back("the directory table is empty (no root directory)");
     check_order(*a.directories, "directory table", &problems);
@@ -351,17 +451,37 @@ int run_verify(const archive& a, const std::string& path) {
         std::string key = a.directories->entries[d].key;
         if (!safe_name(key)) problems.push_back("directory '" + key + "' " + OUTSIDE + " of extract");
     }
+    // The members' own checksums, where the build recorded them.
+    std::vector<checksum_record> sums;
+    std::string why;
+    if (!read_checksums(PRODUCT_MEMBER_CHECKSUMS, &sums, &why) && !why.empty())
+        problems.push_back(std::string("member '") + PRODUCT_MEMBER_CHECKSUMS + "': " + why);
     FILE* file = fopen(path.c_str(), "rb");
     for (const member& m : a.members) {
         std::string problem = safe_name(m.name) ? member_problem(m, nullptr) : OUTSIDE + std::string(" of extract");
         if (problem.empty() && file) problem = overlong_runs(file, m);
+        const checksum_record* record = nullptr;
+        for (const checksum_record& sum : sums)
+            if (lower_case(sum.name) == lower_case(m.name)) record = &sum;
+        if (problem.empty() && record) {
+            sha256_state state;
+            sha256_start(&state);
+            copy_member(m.name, nullptr, &state);
+            if (hex_of(&state) != record->hex || record->size != m.entry.size)
+                problem = "damaged: its bytes differ from the database's checksum";
+        }
         if (!problem.empty()) problems.push_back("member '" + m.name + "': " + problem);
     }
     if (file) fclose(file);
-    for (const std::string& problem : problems) fail(path + ": " + problem);
+    size_t product_files = 0;
+    if (!medium.empty()) check_product_files(medium, &problems, &product_files);
+    for (const std::string& problem : problems) fail((medium.empty() ? path : medium) + ": " + problem);
     if (!problems.empty()) return 1;
-    printf("%s: %zu members in %d directories, all readable\n", path.c_str(), a.members.size(),
+    printf("%s: %zu members in %d directories, all readable", path.c_str(), a.members.size(),
            int(a.directories->count));
+    if (!sums.empty()) printf(", their checksums right");
+    if (product_files) printf("; %zu product files match their checksums", product_files);
+    printf("\n");
     return 0;
 }
 
@@ -564,12 +684,19 @@ int main(int argc, char** argv) {
             fprintf(stderr, "instdb: wrong number of arguments for %s\n%s", reader.name, USAGE);
             return 2;
         }
+        // "verify MEDIUM": the medium's database and its product files.
+        std::string medium, database = line.arguments[0];
+        std::error_code code;
+        if (line.command == "verify" && fs::is_directory(database, code)) {
+            medium = database;
+            database = (fs::path(medium) / "install.dat").string();
+        }
         archive a;
-        if (!open_archive(line.arguments[0], &a, &error)) return fail(error);
+        if (!open_archive(database, &a, &error)) return fail(error);
         int status = line.command == "list"      ? run_list(a)
                      : line.command == "cat"     ? run_cat(line.arguments[0], line.arguments[1])
                      : line.command == "extract" ? run_extract(a, line.arguments[1])
-                                                 : run_verify(a, line.arguments[0]);
+                                                 : run_verify(a, database, medium);
         fdb_close_all();
         return status;
     }

@@ -12,6 +12,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/sha256.h"
 #include "tools/archive_writer.h"
 #include "tools/product_assets.h"
 
@@ -248,6 +249,10 @@ bool plan_medium(const product_build_options& options, medium_plan* plan, produc
         std::string name = path.filename().string(), key = lower(name);
         std::string extension = lower(path.extension().string());
         if (key == PRODUCT_BUILD_SETTINGS || extension == ".ttf" || extension == ".otf" || extension == ".ttc") continue;
+        if (key == PRODUCT_CHECKSUMS_MEMBER || key == PRODUCT_MEMBER_CHECKSUMS) {
+            errors.push_back({path.string(), 0, 0, "the build makes this member itself, from the product files"});
+            continue;
+        }
         if (key == UNINSTALLER_MEMBER) {
             errors.push_back({path.string(), 0, 0,
                               "the build puts the uninstaller into the database (give it with --uninstaller)"});
@@ -341,20 +346,48 @@ fs::path below(const fs::path& folder, std::string name) {
     return folder / name;
 }
 
-// Writes the planned medium into `folder` (new and empty); false with the error.
+} // namespace
+
+bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    sha256_state state;
+    sha256_start(&state);
+    std::vector<char> block(1 << 16);
+    *size = 0;
+    while (in) {
+        in.read(block.data(), std::streamsize(block.size()));
+        sha256_add(&state, block.data(), size_t(in.gcount()));
+        *size += uint64_t(in.gcount());
+    }
+    if (in.bad()) return false;
+    unsigned char digest[SHA256_DIGEST_BYTES];
+    sha256_finish(&state, digest);
+    char text[SHA256_HEX_SIZE];
+    sha256_hex(digest, text);
+    *hex = text;
+    return true;
+}
+
+namespace {
+
+// A line of a checksum member for `bytes` under `name`.
+std::string checksum_line(const std::vector<uint8_t>& bytes, const std::string& name) {
+    sha256_state state;
+    sha256_start(&state);
+    sha256_add(&state, bytes.data(), bytes.size());
+    unsigned char digest[SHA256_DIGEST_BYTES];
+    sha256_finish(&state, digest);
+    char hex[SHA256_HEX_SIZE];
+    sha256_hex(digest, hex);
+    return std::string(hex) + "  " + std::to_string(bytes.size()) + "  " + name + "\n";
+}
+
+// Writes the planned medium into `folder` (new and empty); false with the error. The product
+// files come first, so that the database can record the checksums of the copies on the medium.
 bool write_medium(const medium_plan& plan, const product_build_options& options, const fs::path& folder,
                   product_error* error) {
     std::error_code code;
-    std::vector<uint8_t> image;
-    std::string why;
-    if (!archive_build(plan.members, {}, archive_method::automatic, image, why)) {
-        *error = {"", 0, 0, "the install database cannot be made: " + why};
-        return false;
-    }
-    if (!write_file(folder / "install.dat", std::string(image.begin(), image.end()))) {
-        *error = {"", 0, 0, "cannot write " + (folder / "install.dat").string()};
-        return false;
-    }
     // File by file: the Windows runtime refuses to copy a folder into one that exists.
     if (!plan.extras.empty()) {
         for (fs::recursive_directory_iterator walk(plan.extras, code), end; !code && walk != end;
@@ -378,6 +411,7 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
         fs::permissions(folder / name, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add, code);
     }
+    std::string member_sums, medium_sums;
     for (const list_source& file : plan.product_files) {
         fs::path target = below(folder, file.medium_name);
         fs::create_directories(target.parent_path(), code);
@@ -389,10 +423,49 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
             return false;
         }
         // A file that changed while the build ran would not match its list's "s=".
-        if (fs::file_size(target, code) != file.size) {
+        std::string hex;
+        uint64_t size = 0;
+        if (!product_hash_file(target.string(), &hex, &size)) {
+            *error = {"", 0, 0, "cannot read '" + target.string() + "' back from the medium"};
+            return false;
+        }
+        if (fs::file_size(target, code) != file.size || size != file.size) {
             *error = {"", 0, 0, "'" + file.host_path + "' changed while the medium was built"};
             return false;
         }
+        std::string slashed = file.medium_name;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        member_sums += hex + "  " + std::to_string(size) + "  " + file.medium_name + "\n";
+        medium_sums += hex + "  " + slashed + "\n";
+    }
+    // The medium's list for sha256sum -c, beside the database's own with the sizes. A build
+    // that cannot hash writes neither: lists of wrong checksums would refuse every file.
+    const bool hashing = sha256_available();
+    if (fs::exists(folder / PRODUCT_CHECKSUMS_FILE, code)) {
+        *error = {"", 0, 0, std::string("the medium's ") + PRODUCT_CHECKSUMS_FILE +
+                                " is made by the build; take it out of the product's files"};
+        return false;
+    }
+    if (hashing && !write_file(folder / PRODUCT_CHECKSUMS_FILE, medium_sums)) {
+        *error = {"", 0, 0, "cannot write " + (folder / PRODUCT_CHECKSUMS_FILE).string()};
+        return false;
+    }
+    std::vector<archive_file> members = plan.members;
+    if (hashing) {
+        members.push_back({PRODUCT_CHECKSUMS_MEMBER, bytes_of(member_sums)});
+        std::string sums_of_members;
+        for (const archive_file& member : members) sums_of_members += checksum_line(member.data, member.name);
+        members.push_back({PRODUCT_MEMBER_CHECKSUMS, bytes_of(sums_of_members)});
+    }
+    std::vector<uint8_t> image;
+    std::string why;
+    if (!archive_build(members, {}, archive_method::automatic, image, why)) {
+        *error = {"", 0, 0, "the install database cannot be made: " + why};
+        return false;
+    }
+    if (!write_file(folder / "install.dat", std::string(image.begin(), image.end()))) {
+        *error = {"", 0, 0, "cannot write " + (folder / "install.dat").string()};
+        return false;
     }
     return true;
 }
@@ -403,6 +476,10 @@ bool product_build(const product_build_options& options, product_build_result* r
     medium_plan plan;
     if (!plan_medium(options, &plan, result)) return false;
     result->members = plan.members.size();
+    if (sha256_available())
+        result->members += 2; // the two lists of checksums
+    else
+        result->warnings.push_back({"", 0, 0, "this instdb cannot hash: the medium gets no checksums of its files"});
     result->product_files = plan.product_files.size();
 
     std::error_code code;

@@ -3,6 +3,7 @@
 // only when everything has been made, so that a failed build leaves the old medium as it was.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,21 @@ struct product_build_result {
 // build settings (fonts and palette), which is not put on the medium.
 constexpr char PRODUCT_SETTINGS[] = "setup.ini";
 constexpr char PRODUCT_BUILD_SETTINGS[] = "build.ini";
+
+// The checksums of the product files as the build copied them onto the medium: a member of
+// the install database, one line per file, "<SHA-256 in hex>  <size in bytes>  <name on the
+// medium>" (the name as the file lists give sources, backslashes, up to the line's end), and
+// the same list in the medium's folder in the form "sha256sum -c" reads there ("<hex>  <path>"
+// with forward slashes).
+constexpr char PRODUCT_CHECKSUMS_MEMBER[] = "sha256.sum";
+constexpr char PRODUCT_CHECKSUMS_FILE[] = "SHA256SUMS";
+// The checksums of the database's own members in the same line form (the member's name), so
+// that instdb verify can tell a member whose bytes changed but still decode to its size.
+constexpr char PRODUCT_MEMBER_CHECKSUMS[] = "members.sum";
+
+// The SHA-256 of a file as 64 lower-case hexadecimal digits, and its size; false when it
+// cannot be read.
+bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size);
 
 // Builds the medium. False with the errors in `result`, or after the check's findings (the
 // medium untouched then).

@@ -113,6 +113,7 @@ TEST_F(Transfer, CopiesTheListAndLogsEveryFolderAndFileInOrder) {
         "MadeDir C:\\GAMES\\TEST\\files",
         "Copied C:\\GAMES\\TEST\\files\\a.txt",
         "Copied C:\\GAMES\\TEST\\data\\deep\\b c.txt",
+        "Copied C:\\GAMES\\TEST\\uninst.sha256", // the installed files' checksums, after them
         "MadeDir C:\\WINDOWS\\Start Menu\\Programs\\Morvantek", // the program group
         "-- Log End--",
     };

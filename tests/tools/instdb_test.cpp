@@ -225,6 +225,34 @@ TEST_F(Instdb, DamagedArchivesAndBadRequestsGiveOneClearError) {
     EXPECT_NE(run("verify " + at("kind.dat")).err.find("storage kind 0x30"), std::string::npos);
 }
 
+// A stored member whose bytes changed still reads to its size: only the database's checksum of
+// it tells, and verify names the member; a list that is not one is reported as such.
+TEST_F(Instdb, VerifyComparesMembersWithTheirRecordedChecksums) {
+    const std::string text(3000, 'q');
+    folder_.write("src/a.txt", text);
+    // sha256sum of the 3000 'q' bytes, and a line for a member the archive does not hold.
+    FILE* hash = popen("head -c 3000 /dev/zero | tr '\\0' q | sha256sum", "r");
+    char hex[65] = "";
+    ASSERT_EQ(fread(hex, 1, 64, hash), 64u);
+    pclose(hash);
+    folder_.write("src/members.sum", std::string(hex) + "  3000  A.TXT\n" + std::string(64, '0') + "  1  GONE.TXT\n");
+    ASSERT_EQ(run("pack " + at("good.dat") + " " + at("src") + " --method=stored").status, 0);
+    result r = run("verify " + at("good.dat"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("checksums right"), std::string::npos) << r.out;
+
+    std::string image = slurp(at("good.dat"));
+    size_t data = image.find(text);
+    ASSERT_NE(data, std::string::npos);
+    image[data + 1234] = 'Q';
+    folder_.write("flipped.dat", bytes_of(image));
+    expect_clear_failure("verify " + at("flipped.dat"), "member 'A.TXT': damaged");
+
+    folder_.write("src/members.sum", "not a checksum\n");
+    ASSERT_EQ(run("pack " + at("bad.dat") + " " + at("src") + " --method=stored").status, 0);
+    expect_clear_failure("verify " + at("bad.dat"), "line 1 is not");
+}
+
 TEST_F(Instdb, ExtractAndVerifyKeepMembersInsideTheTargetFolder) {
     // The root and one directory, whose key climbs out or starts at the top, holding EVIL.TXT.
     for (const char* key : {"..", "A\\..", "\\TOP", "A\\\\B"}) {

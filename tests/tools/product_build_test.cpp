@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -127,10 +128,93 @@ TEST(ProductBuild, BuiltMediumInstallsAndUninstallsEndToEnd) {
     EXPECT_EQ(read(p.c("GAMES/Courier/game.exe")), "game");
     EXPECT_EQ(read(p.c("GAMES/Courier/data/levels/deep/two.lvl")), std::string(2000, '2'));
     EXPECT_EQ(read(p.c("GAMES/Courier/manual/read me.txt")), "read");
+    // Beside the log, the installed files' checksums, by their names below the destination;
+    // the uninstaller removes them with the rest.
+    std::string sums = read(p.c("GAMES/Courier/uninst.sha256"));
+    EXPECT_NE(sums.find("6ca5cab77e702c787b4c14b3d3bf26bad43da606be6eed04ab0b9720120ae081  4  game.exe\n"),
+              std::string::npos) << sums;
+    EXPECT_NE(sums.find("  2000  data\\levels\\deep\\two.lvl\n"), std::string::npos) << sums;
+    EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 4) << sums;
     ProgramResult removed =
         run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -y '-fC:\\GAMES\\Courier\\uninst.log'");
     EXPECT_EQ(removed.status, 0) << removed.output;
     expect_machine_restored(machine_snapshot(p.root), before, {"Courier", "Lantern"});
+}
+
+// The checksums of every product file, in the database with their sizes and in the medium for
+// sha256sum, which must accept the list from the medium's folder and catch a changed file.
+TEST(ProductBuild, ChecksumsOfTheProductFilesGoIntoTheDatabaseAndTheMedium) {
+    Product p;
+    ProgramResult built = p.build();
+    ASSERT_EQ(built.status, 0) << built.output;
+    const std::string game = "6ca5cab77e702c787b4c14b3d3bf26bad43da606be6eed04ab0b9720120ae081";
+    std::string sums = p.member("sha256.sum");
+    EXPECT_NE(sums.find(game + "  4  files\\game.exe\n"), std::string::npos) << sums;
+    EXPECT_NE(sums.find("  2000  files\\levels\\deep\\two.lvl\n"), std::string::npos) << sums;
+    EXPECT_NE(sums.find("  4  docs\\read me.txt\n"), std::string::npos) << sums;
+    EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 4) << sums;
+    std::string listed = read(p.medium + "/SHA256SUMS");
+    EXPECT_NE(listed.find(game + "  files/game.exe\n"), std::string::npos) << listed;
+
+    ProgramResult checked = run_program("cd '" + p.medium + "' && sha256sum -c SHA256SUMS");
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_NE(checked.output.find("files/levels/deep/two.lvl: OK"), std::string::npos) << checked.output;
+    p.dir.write("medium/docs/read me.txt", "reaD");
+    checked = run_program("cd '" + p.medium + "' && sha256sum -c SHA256SUMS");
+    EXPECT_NE(checked.status, 0);
+    EXPECT_NE(checked.output.find("docs/read me.txt: FAILED"), std::string::npos) << checked.output;
+}
+
+// instdb verify MEDIUM names each product file that is changed, short or missing.
+TEST(ProductBuild, VerifyOfTheMediumNamesEachDamagedProductFile) {
+    Product p;
+    ASSERT_EQ(p.build().status, 0);
+    ProgramResult verified = run_program(BIN + "/instdb verify '" + p.medium + "'");
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_NE(verified.output.find("4 product files match"), std::string::npos) << verified.output;
+
+    std::string level = read(p.medium + "/files/levels/one.lvl");
+    level[500] ^= 1;
+    p.dir.write("medium/files/levels/one.lvl", level);
+    p.dir.write("medium/files/levels/deep/two.lvl", std::string(1999, '2'));
+    fs::remove(p.medium + "/docs/read me.txt");
+    verified = run_program(BIN + "/instdb verify '" + p.medium + "'");
+    EXPECT_EQ(verified.status, 1);
+    for (const char* finding : {"'files\\levels\\one.lvl' is damaged: its bytes differ",
+                                "'files\\levels\\deep\\two.lvl' is damaged: 1999 bytes, the database records 2000",
+                                "'docs\\read me.txt' is missing"})
+        EXPECT_NE(verified.output.find(finding), std::string::npos) << finding << "\n" << verified.output;
+    EXPECT_EQ(verified.output.find("game.exe"), std::string::npos) << verified.output;
+}
+
+// A product file damaged on the medium (a flipped byte, a file cut short) is never kept: the
+// unattended installer names it, rolls back and exits 1. A medium whose database has no
+// checksums (packed by hand) installs its files unchecked, as before.
+TEST(ProductBuild, DamagedProductFileRollsTheUnattendedInstallationBack) {
+    Product p;
+    ASSERT_EQ(p.build().status, 0);
+    ASSERT_EQ(run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -l").status, 0);
+    auto before = machine_snapshot(p.root);
+    const std::string level = read(p.medium + "/files/levels/one.lvl");
+    std::string flipped = level;
+    flipped[999] ^= 0x20;
+    for (const std::string& damaged : {flipped, level.substr(0, 999)}) {
+        p.dir.write("medium/files/levels/one.lvl", damaged);
+        ProgramResult installed = p.setup("C=500000000,Z=0");
+        EXPECT_EQ(installed.status, 1) << installed.output;
+        EXPECT_NE(installed.output.find("files\\levels\\one.lvl of the installation medium is damaged"),
+                  std::string::npos) << installed.output;
+        expect_machine_restored(machine_snapshot(p.root), before, {"Courier", "Lantern"});
+    }
+
+    // The same medium with its database repacked without the checksums.
+    ASSERT_EQ(run_program(BIN + "/instdb extract '" + p.medium + "/install.dat' '" + p.dir.file("db") + "'").status, 0);
+    fs::remove(p.dir.file("db/SHA256.SUM"));
+    fs::remove(p.dir.file("db/MEMBERS.SUM"));
+    ASSERT_EQ(run_program(BIN + "/instdb pack '" + p.medium + "/install.dat' '" + p.dir.file("db") + "'").status, 0);
+    ProgramResult installed = p.setup("C=500000000,Z=0");
+    EXPECT_EQ(installed.status, 0) << installed.output;
+    EXPECT_EQ(read(p.c("GAMES/Courier/data/levels/one.lvl")), level.substr(0, 999));
 }
 
 TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {

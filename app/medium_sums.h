@@ -1,0 +1,29 @@
+// The checksums of the product files that the medium's build recorded in the install database
+// (the member "sha256.sum": "<SHA-256 in hex>  <size>  <name on the medium>" a line), looked
+// up by the copy to tell a damaged product file before it is kept.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/sha256.h"
+
+constexpr char MEDIUM_SUMS_MEMBER[] = "sha256.sum";
+
+struct medium_sum {
+    char hex[SHA256_HEX_SIZE];
+    uint64_t size;
+    const char* name; // into the table's text
+};
+
+struct medium_sums {
+    char* text;         // the member's bytes, the names cut out in place
+    medium_sum* records; // sorted by name, case ignored
+    int32_t count;
+};
+
+// Reads the database's list; an empty table (nothing checked) when the medium has none or this
+// build cannot hash. Lines that are not records are skipped. 0, or -1 when memory ran out.
+int medium_sums_load(medium_sums* sums);
+void medium_sums_free(medium_sums* sums);
+// The record of a source name of a file list, case ignored; null when it has none.
+const medium_sum* medium_sums_find(const medium_sums* sums, const char* source);

@@ -1,0 +1,11 @@
+// The hexadecimal form of a SHA-256 digest, the same on every host.
+#include "platform/sha256.h"
+
+void sha256_hex(const unsigned char digest[SHA256_DIGEST_BYTES], char hex[SHA256_HEX_SIZE]) {
+    static const char DIGITS[] = "0123456789abcdef";
+    for (int i = 0; i < SHA256_DIGEST_BYTES; i++) {
+        hex[2 * i] = DIGITS[digest[i] >> 4];
+        hex[2 * i + 1] = DIGITS[digest[i] & 15];
+    }
+    hex[2 * SHA256_DIGEST_BYTES] = 0;
+}
