@@ -150,7 +150,8 @@ int register_product(install_log* log, const char* company, const char* title, c
     return set_values(&key, names, values, 2);
 }
 
-int register_uninstaller(install_log* log, const char* title, const char* destination_folder) {
+int register_uninstaller(install_log* log, const char* title, const char* version,
+                         const char* destination_folder) {
     char path[KEY_PATH_SIZE * 2];
     host_reg_key key;
     g_uninstall_key[0] = 0;
@@ -161,9 +162,9 @@ int register_uninstaller(install_log* log, const char* title, const char* destin
     char log_path[SETUP_PATH_SIZE * 2], command[SETUP_PATH_SIZE * 4];
     join_path(log_path, sizeof log_path, destination_folder, INSTALL_LOG_NAME);
     uninstall_command(log_path, command, sizeof command);
-    const char* const names[] = {"UninstallString", "DisplayName"};
-    const char* const values[] = {command, title};
-    if (!set_values(&key, names, values, 2)) return 0;
+    const char* const names[] = {"UninstallString", "DisplayName", "DisplayVersion"};
+    const char* const values[] = {command, title, version};
+    if (!set_values(&key, names, values, 3)) return 0;
     snprintf(g_uninstall_key, sizeof g_uninstall_key, "%s", path);
     return 1;
 }
@@ -200,5 +201,5 @@ void register_from_settings(install_session* session) {
     debug_printf("Adding registry keys...\n");
     choose_product_view(settings, session->destination);
     register_product(&session->log, values[1], values[0], values[3], session->destination, values[2]);
-    register_uninstaller(&session->log, values[0], session->destination);
+    register_uninstaller(&session->log, values[0], values[3], session->destination);
 }

@@ -15,7 +15,10 @@ struct install_session;
 int open_or_create_key(install_log* log, int root, const char* subkey, host_reg_key* out_key);
 int register_product(install_log* log, const char* company, const char* title, const char* version,
                      const char* destination_folder, const char* executable);
-int register_uninstaller(install_log* log, const char* title, const char* destination_folder);
+// The uninstall entry: the command that starts the uninstaller on the destination's log, the
+// product's title and its version (which a later installation reads, see installed_product.h).
+int register_uninstaller(install_log* log, const char* title, const char* version,
+                         const char* destination_folder);
 // Points the uninstall entry written by register_uninstaller at the log where it lies, when it
 // could not be moved into the destination folder. 1, or 0 when there is no such entry.
 int point_uninstall_entry_at(const char* log_path);

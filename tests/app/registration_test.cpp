@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/install_log.h"
+#include "app/installed_product.h"
 #include "app/registry.h"
 #include "app/shortcuts.h"
 #include "tests/app/install_machine.h"
@@ -68,14 +69,49 @@ TEST_F(Registration, TrailingBackslashOfASubkeyIsIgnored) {
 }
 
 TEST_F(Registration, UninstallEntryNamesTheUninstallerAndTheLog) {
-    EXPECT_EQ(register_uninstaller(&session.log, "Game", "D:\\PLAY"), 1);
+    EXPECT_EQ(register_uninstaller(&session.log, "Game", "1.0", "D:\\PLAY"), 1);
     const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game";
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "DisplayName"), "Game");
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "UninstallString"),
               "C:\\WINDOWS\\qvuninst.exe -fD:\\PLAY\\uninst.log");
-    EXPECT_EQ(register_uninstaller(&session.log, "Game", "D:\\PLAY\\"), 1);
+    EXPECT_EQ(register_uninstaller(&session.log, "Game", "1.0", "D:\\PLAY\\"), 1);
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, key, "UninstallString"),
               "C:\\WINDOWS\\qvuninst.exe -fD:\\PLAY\\uninst.log");
+}
+
+TEST_F(Registration, AnEarlierInstallationIsFoundByItsUninstallEntry) {
+    load("[Install]\nInstallTypes=One\n[Registry Settings]\nTitle=Game\nCompany=Maker\n");
+    installed_product found;
+    EXPECT_EQ(find_installed_product(session.settings, &found), 0);
+
+    EXPECT_EQ(register_uninstaller(&session.log, "Game", "2.1", "C:\\PLAY"), 1);
+    // An entry whose log is gone names no installation.
+    EXPECT_EQ(find_installed_product(session.settings, &found), 0);
+    fs::create_directories(c("PLAY"));
+    std::ofstream(c("PLAY\\uninst.log")) << "log";
+    ASSERT_EQ(find_installed_product(session.settings, &found), 1);
+    EXPECT_STREQ(found.folder, "C:\\PLAY");
+    EXPECT_STREQ(found.log_path, "C:\\PLAY\\uninst.log");
+    EXPECT_STREQ(found.version, "2.1");
+
+    // An entry written before entries kept the version: the product key's last part.
+    host_reg_key key;
+    ASSERT_EQ(host_reg_open_key(HOST_REG_LOCAL_MACHINE,
+                                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game", &key), 0);
+    ASSERT_EQ(host_reg_delete_value(&key, "DisplayVersion"), 0);
+    EXPECT_EQ(register_product(&session.log, "Maker", "Game", "1.5", "C:\\PLAY", "game.exe"), 1);
+    ASSERT_EQ(find_installed_product(session.settings, &found), 1);
+    EXPECT_STREQ(found.version, "1.5");
+}
+
+TEST(InstalledProduct, VersionsCompareByTheirNumbers) {
+    EXPECT_LT(compare_versions("1.9", "1.10"), 0);
+    EXPECT_LT(compare_versions("1.2", "1.2.1"), 0);
+    EXPECT_EQ(compare_versions("1.02", "1.2"), 0);
+    EXPECT_EQ(compare_versions("1.0B", "1.0b"), 0);
+    EXPECT_LT(compare_versions("2.0", "10.0"), 0);
+    EXPECT_GT(compare_versions("1.0a", "1.0"), 0);
+    EXPECT_EQ(compare_versions("", ""), 0);
 }
 
 TEST_F(Registration, MissingRegistrySettingsAreReportedOnce) {
