@@ -7,6 +7,7 @@ target_sources(platform PRIVATE
     win32/host_process.cpp
     win32/host_registry.cpp
     win32/host_sha256.cpp
+    win32/host_xxh128.cpp
     win32/host_shortcut.cpp
     win32/host_signal.cpp
     win32/host_source.cpp
