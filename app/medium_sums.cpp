@@ -24,60 +24,110 @@ int compare_records(const void* a, const void* b) {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-// Reads one line (cut at its end, in place) into `record`; false when it is not a record.
-bool parse_line(char* line, medium_sum* record) {
-    for (int i = 0; i < 64; i++)
+// Reads one line (cut at its end, in place) of `digits` hexadecimal digits, its size and its
+// name; false when it is not a record.
+bool parse_line(char* line, int digits, char* hex, uint64_t* size_out, const char** name) {
+    for (int i = 0; i < digits; i++)
         if (!is_hex(line[i])) return false;
-    if (line[64] != ' ' || line[65] != ' ' || line[66] < '0' || line[66] > '9') return false;
-    memcpy(record->hex, line, 64);
-    record->hex[64] = 0;
-    char* end = line + 66;
+    if (line[digits] != ' ' || line[digits + 1] != ' ' || line[digits + 2] < '0' || line[digits + 2] > '9')
+        return false;
+    char* end = line + digits + 2;
     uint64_t size = 0;
     for (; *end >= '0' && *end <= '9'; end++) {
         if (size > (UINT64_MAX - 9) / 10) return false;
         size = size * 10 + uint64_t(*end - '0');
     }
     if (end[0] != ' ' || end[1] != ' ' || !end[2]) return false;
-    record->size = size;
-    record->name = end + 2;
+    memcpy(hex, line, size_t(digits));
+    hex[digits] = 0;
+    *size_out = size;
+    *name = end + 2;
     return true;
+}
+
+// Reads the member `name` whole into a new block with a NUL after it. Null when it is absent,
+// or with `*failed` set when it is there but cannot be read or memory ran out: a list that was
+// recorded and cannot be taken must not let the copy go on unchecked.
+char* read_member(const char* name, bool* failed) {
+    archive_entry entry;
+    *failed = false;
+    if (fdb_file_info(name, &entry) != 0) return nullptr;
+    fdb_stream* stream = fdb_fopen(name, "rb");
+    char* text = stream ? static_cast<char*>(heap_alloc(size_t(entry.size) + 1)) : nullptr;
+    int32_t got = text ? fdb_fread(text, 1, int32_t(entry.size), stream) : -1;
+    if (stream) fdb_fclose(stream);
+    if (got != int32_t(entry.size)) {
+        debug_printf("%s cannot be read\n", name);
+        heap_free(text);
+        *failed = true;
+        return nullptr;
+    }
+    text[got] = 0;
+    return text;
+}
+
+// Calls `take` with each line of `text` in turn, cut at its end in place.
+template <typename Take>
+void each_line(char* text, Take take) {
+    for (char* line = text; *line;) {
+        char* end = strchr(line, '\n');
+        char* next = end ? end + 1 : line + strlen(line);
+        if (end) *end = 0;
+        if (end && end > line && end[-1] == '\r') end[-1] = 0;
+        take(line);
+        line = next;
+    }
+}
+
+// Adds the XXH3-128 of "xxh128.sum" to the records of the same name and size.
+int attach_fast_sums(medium_sums* sums) {
+    if (!xxh128_available()) return 0;
+    bool failed;
+    char* text = read_member(MEDIUM_FAST_SUMS_MEMBER, &failed);
+    if (!text) return failed ? -1 : 0;
+    each_line(text, [&](char* line) {
+        char hex[XXH128_HEX_SIZE];
+        uint64_t size;
+        const char* name;
+        medium_sum* record = nullptr;
+        if (parse_line(line, 2 * XXH128_DIGEST_BYTES, hex, &size, &name))
+            record = const_cast<medium_sum*>(medium_sums_find(sums, name));
+        if (record && record->size == size) memcpy(record->fast, hex, sizeof hex);
+        else debug_printf("%s: skipped a line that names no checked file\n", MEDIUM_FAST_SUMS_MEMBER);
+    });
+    heap_free(text);
+    return 0;
 }
 
 } // namespace
 
 int medium_sums_load(medium_sums* sums) {
     *sums = {};
-    archive_entry entry;
-    if (!sha256_available() || fdb_file_info(MEDIUM_SUMS_MEMBER, &entry) != 0) return 0;
-    fdb_stream* stream = fdb_fopen(MEDIUM_SUMS_MEMBER, "rb");
-    if (!stream) return 0;
-    sums->text = static_cast<char*>(heap_alloc(size_t(entry.size) + 1));
-    int32_t got = sums->text ? fdb_fread(sums->text, 1, int32_t(entry.size), stream) : 0;
-    fdb_fclose(stream);
-    if (!sums->text) return -1;
-    if (got != int32_t(entry.size)) {
-        debug_printf("%s cannot be read: the product files are not checked\n", MEDIUM_SUMS_MEMBER);
-        medium_sums_free(sums);
-        return 0;
-    }
-    sums->text[got] = 0;
+    if (!sha256_available()) return 0;
+    bool failed;
+    sums->text = read_member(MEDIUM_SUMS_MEMBER, &failed);
+    if (!sums->text) return failed ? -1 : 0;
     int32_t lines = 1;
-    for (int32_t i = 0; i < got; i++) lines += sums->text[i] == '\n';
+    for (const char* at = sums->text; *at; at++) lines += *at == '\n';
     sums->records = static_cast<medium_sum*>(heap_alloc(sizeof(medium_sum) * size_t(lines)));
     if (!sums->records) {
         medium_sums_free(sums);
         return -1;
     }
-    for (char* line = sums->text; *line;) {
-        char* end = strchr(line, '\n');
-        char* next = end ? end + 1 : line + strlen(line);
-        if (end) *end = 0;
-        if (end && end > line && end[-1] == '\r') end[-1] = 0;
-        if (parse_line(line, &sums->records[sums->count])) sums->count++;
-        else debug_printf("%s: skipped a line that is not a checksum\n", MEDIUM_SUMS_MEMBER);
-        line = next;
-    }
+    each_line(sums->text, [&](char* line) {
+        medium_sum& record = sums->records[sums->count];
+        if (parse_line(line, 2 * SHA256_DIGEST_BYTES, record.hex, &record.size, &record.name)) {
+            record.fast[0] = 0;
+            sums->count++;
+        } else {
+            debug_printf("%s: skipped a line that is not a checksum\n", MEDIUM_SUMS_MEMBER);
+        }
+    });
     qsort(sums->records, size_t(sums->count), sizeof(medium_sum), compare_records);
+    if (attach_fast_sums(sums) != 0) {
+        medium_sums_free(sums);
+        return -1;
+    }
     return 0;
 }
 

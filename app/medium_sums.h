@@ -1,16 +1,20 @@
 // The checksums of the product files that the medium's build recorded in the install database
-// (the member "sha256.sum": "<SHA-256 in hex>  <size>  <name on the medium>" a line), looked
-// up by the copy to tell a damaged product file before it is kept.
+// (the member "sha256.sum": "<SHA-256 in hex>  <size>  <name on the medium>" a line, and
+// "xxh128.sum" in the same form with the XXH3-128), looked up by the copy to tell a damaged
+// product file before it is kept.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/sha256.h"
+#include "platform/xxh128.h"
 
 constexpr char MEDIUM_SUMS_MEMBER[] = "sha256.sum";
+constexpr char MEDIUM_FAST_SUMS_MEMBER[] = "xxh128.sum";
 
 struct medium_sum {
     char hex[SHA256_HEX_SIZE];
+    char fast[XXH128_HEX_SIZE];  // the XXH3-128 of the same size, "" when the build recorded none
     uint64_t size;
     const char* name; // into the table's text
 };
@@ -21,8 +25,9 @@ struct medium_sums {
     int32_t count;
 };
 
-// Reads the database's list; an empty table (nothing checked) when the medium has none or this
-// build cannot hash. Lines that are not records are skipped. 0, or -1 when memory ran out.
+// Reads the database's lists; an empty table (nothing checked) when the medium has none or this
+// build cannot hash. Lines that are not records are skipped. 0, or -1 when a list is there but
+// cannot be read, or memory ran out.
 int medium_sums_load(medium_sums* sums);
 void medium_sums_free(medium_sums* sums);
 // The record of a source name of a file list, case ignored; null when it has none.

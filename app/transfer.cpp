@@ -27,8 +27,11 @@ constexpr int LINE_SIZE = FILE_LIST_LINE_SIZE;
 // How many names a replaced file may try before it is given up.
 constexpr int KEPT_NAMES = 99;
 
-unsigned char g_block[TRANSFER_BLOCK_SIZE];
-char g_out_buffer[256 * 1024];
+// The copy reads a chunk of a source at once and writes it with one call, and looks at the
+// input once per 8192-byte block of it as it hashes and counts it, so that Escape is noticed
+// at once however large the chunk.
+constexpr size_t CHUNK_SIZE = 256 * 1024;
+unsigned char g_chunk[CHUNK_SIZE];
 uint64_t g_written = 0;
 double g_shown_fraction = 0;
 // The checksums the medium's build recorded; empty for a medium without them.
@@ -104,12 +107,12 @@ enum class pass_result { copied, cancelled, no_room, write_failed, read_failed, 
 // How long one read of a source may wait before the user is asked about a cancel again.
 constexpr int SOURCE_WAIT_MS = 100;
 
-// Reads the next block of a source. A source that keeps the copy waiting (a pipe, a slow
+// Reads the next chunk of a source. A source that keeps the copy waiting (a pipe, a slow
 // drive) is asked again after every look at the input, so a cancel is never held up. The
 // count, 0 at the end, -1 when reading failed; `cancelled` is set when the user cancelled.
 long read_block(host_source* in, bool* cancelled) {
     for (;;) {
-        long got = host_source_read(in, g_block, sizeof g_block, SOURCE_WAIT_MS);
+        long got = host_source_read(in, g_chunk, sizeof g_chunk, SOURCE_WAIT_MS);
         if (got >= 0 || host_last_error() != HOST_ERROR_TIMEOUT) return got;
         if (install_cancel_requested()) {
             *cancelled = true;
@@ -188,35 +191,52 @@ pass_result write_failure(int error) {
 
 // Copies a whole source into `out` from their starts, moving the bar after every block. Each
 // block is hashed as it passes, into `sum`; a source whose size or hash differs from its
-// `record` (when the medium has one) is damaged.
+// `record` (when the medium has one) is damaged. Where the medium recorded the faster
+// XXH3-128 too, only that is computed: the file is then the one whose SHA-256 the build
+// recorded, which goes into `sum`.
 pass_result copy_pass(install_session* session, host_source* in, FILE* out, const medium_sum* record,
                       pass_sum* sum) {
     uint64_t type_size = install_session_type(session).size;
+    const bool fast = record && record->fast[0] && xxh128_available();
     sha256_state hash;
-    sha256_start(&hash);
+    xxh128_state fast_hash;
+    if (fast) xxh128_start(&fast_hash);
+    else sha256_start(&hash);
     uint64_t size = 0;
     bool cancelled = false;
     long got = read_block(in, &cancelled);
     while (got > 0) {
-        if (install_cancel_requested()) return pass_result::cancelled;
-        sha256_add(&hash, g_block, size_t(got));
-        if (fwrite(g_block, 1, size_t(got), out) != size_t(got)) return write_failure(errno);
-        size += uint64_t(got);
-        g_written += uint64_t(got);
-        progress_update(g_written, type_size);
+        for (long at = 0; at < got; at += TRANSFER_BLOCK_SIZE) {
+            if (install_cancel_requested()) return pass_result::cancelled;
+            size_t block = size_t(got - at) < size_t(TRANSFER_BLOCK_SIZE) ? size_t(got - at) : TRANSFER_BLOCK_SIZE;
+            if (fast) xxh128_add(&fast_hash, g_chunk + at, block);
+            else sha256_add(&hash, g_chunk + at, block);
+            size += block;
+            g_written += block;
+            progress_update(g_written, type_size);
+        }
+        if (fwrite(g_chunk, 1, size_t(got), out) != size_t(got)) return write_failure(errno);
         got = read_block(in, &cancelled);
     }
     if (cancelled) return pass_result::cancelled;
     // A source that fails, or ends before the size it had when it was opened, is not kept.
     if (got < 0) return pass_result::read_failed;
-    unsigned char digest[SHA256_DIGEST_BYTES];
-    sha256_finish(&hash, digest);
-    sha256_hex(digest, sum->hex);
     sum->size = size;
-    if (record && (size != record->size || strcmp(sum->hex, record->hex) != 0)) {
-        debug_printf("Damaged source: %llu bytes, SHA-256 %s\n", static_cast<unsigned long long>(size), sum->hex);
-        return pass_result::damaged;
+    bool damaged;
+    if (fast) {
+        char hex[XXH128_HEX_SIZE];
+        xxh128_finish_hex(&fast_hash, hex);
+        damaged = size != record->size || strcmp(hex, record->fast) != 0;
+        memcpy(sum->hex, record->hex, sizeof sum->hex);
+        if (damaged) debug_printf("Damaged source: %llu bytes, XXH3-128 %s\n", static_cast<unsigned long long>(size), hex);
+    } else {
+        unsigned char digest[SHA256_DIGEST_BYTES];
+        sha256_finish(&hash, digest);
+        sha256_hex(digest, sum->hex);
+        damaged = record && (size != record->size || strcmp(sum->hex, record->hex) != 0);
+        if (damaged) debug_printf("Damaged source: %llu bytes, SHA-256 %s\n", static_cast<unsigned long long>(size), sum->hex);
     }
+    if (damaged) return pass_result::damaged;
     // A destination that cannot be flushed is as bad as a failed write.
     if (fflush(out) != 0 || ferror(out)) return write_failure(errno);
     return pass_result::copied;
@@ -257,10 +277,10 @@ host_source* open_source(const char* source) {
     return path_stays_below(source) ? host_source_open(source) : nullptr;
 }
 
-// The copy moves 8192-byte blocks; a larger stream buffer lets the system write many of them
-// at once.
-FILE* buffered(FILE* out) {
-    if (out) setvbuf(out, g_out_buffer, _IOFBF, sizeof g_out_buffer);
+// The copy writes whole chunks: the stream passes each straight to the system, without
+// copying it through a buffer of its own first.
+FILE* unbuffered(FILE* out) {
+    if (out) setvbuf(out, nullptr, _IONBF, 0);
     return out;
 }
 
@@ -284,7 +304,7 @@ FILE* create_destination(install_log* log, const char* path, char* aside) {
         if (!log->failed) setup_message_key("ErrOpenWriteFile", "s", path);
         return nullptr;
     }
-    return buffered(out);
+    return unbuffered(out);
 }
 
 // Copies one file. Sources are files of the installation medium below the installer's folder.
@@ -337,10 +357,10 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
         uint64_t written = g_written - before;
         g_written = before;
         progress_update(g_written, install_session_type(session).size);
-        out = buffered(host_fopen(path, "wb"));
+        out = unbuffered(host_fopen(path, "wb"));
         if (!retry_after(session, result, line_text, path, full, error, written, source)) break;
         in = open_source(source);
-        if (!out) out = buffered(host_fopen(path, "wb"));
+        if (!out) out = unbuffered(host_fopen(path, "wb"));
     }
     if (out) fclose(out);
     discard(path, aside);

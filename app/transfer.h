@@ -1,6 +1,7 @@
 // The file transfer of the installing screen: walks the chosen type's file list, creates its
 // folders below the destination folder, copies its files from the installation medium in
-// 8192-byte blocks with progress and cancellation, and logs every folder and file it makes.
+// chunks with progress and cancellation (looked at per 8192-byte block), and logs every folder
+// and file it makes.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "db/lzss.h"
 #include "app/settings_keys.h"
 #include "platform/sha256.h"
+#include "platform/xxh128.h"
 #include "tools/archive_writer.h"
 #include "tools/product_build.h"
 #include "tools/product_check.h"
@@ -183,15 +185,17 @@ std::string hex_of(sha256_state* state) {
     return hex;
 }
 
-// One line of a checksum member: "<SHA-256 in hex>  <size>  <name>".
+// One line of a checksum member: "<hash in hex>  <size>  <name>".
 struct checksum_record {
     std::string hex;
     unsigned long long size;
     std::string name;
 };
 
-// Reads a checksum member; false with the first line that is not a record in `why`.
-bool parse_checksums(const std::string& text, std::vector<checksum_record>* records, std::string* why) {
+// Reads a checksum member whose hashes have `digits` hexadecimal digits; false with the first
+// line that is not a record in `why`.
+bool parse_checksums(const std::string& text, std::vector<checksum_record>* records, std::string* why,
+                     size_t digits = 2 * SHA256_DIGEST_BYTES) {
     size_t start = 0;
     for (int number = 1; start < text.size(); number++) {
         size_t end = text.find('\n', start);
@@ -199,17 +203,18 @@ bool parse_checksums(const std::string& text, std::vector<checksum_record>* reco
         std::string line = text.substr(start, end - start);
         start = end + 1;
         checksum_record record;
-        size_t size_end = line.find("  ", 66);
-        bool hex = line.size() > 66 && line.find_first_not_of("0123456789abcdef") == 64;
-        if (hex && line.compare(64, 2, "  ") == 0 && size_end != std::string::npos && size_end > 66 &&
-            line.find_first_not_of("0123456789", 66) == size_end && size_end + 2 < line.size()) {
-            record.hex = line.substr(0, 64);
-            record.size = strtoull(line.c_str() + 66, nullptr, 10);
+        const size_t size_at = digits + 2;
+        size_t size_end = line.find("  ", size_at);
+        bool hex = line.size() > size_at && line.find_first_not_of("0123456789abcdef") == digits;
+        if (hex && line.compare(digits, 2, "  ") == 0 && size_end != std::string::npos && size_end > size_at &&
+            line.find_first_not_of("0123456789", size_at) == size_end && size_end + 2 < line.size()) {
+            record.hex = line.substr(0, digits);
+            record.size = strtoull(line.c_str() + size_at, nullptr, 10);
             record.name = line.substr(size_end + 2);
             records->push_back(record);
             continue;
         }
-        *why = "line " + std::to_string(number) + " is not \"<SHA-256>  <size>  <name>\"";
+        *why = "line " + std::to_string(number) + " is not \"<hash>  <size>  <name>\"";
         return false;
     }
     return true;
@@ -217,7 +222,8 @@ bool parse_checksums(const std::string& text, std::vector<checksum_record>* reco
 
 // Reads the checksum member `name` of the open archive. False when it is absent (`why` empty)
 // or cannot be read (`why` says why).
-bool read_checksums(const char* name, std::vector<checksum_record>* records, std::string* why) {
+bool read_checksums(const char* name, std::vector<checksum_record>* records, std::string* why,
+                    size_t digits = 2 * SHA256_DIGEST_BYTES) {
     archive_entry entry;
     why->clear();
     // Without the hash the lists are not read: the members are still read to their sizes.
@@ -227,7 +233,7 @@ bool read_checksums(const char* name, std::vector<checksum_record>* records, std
         *why = "cannot be read in full";
         return false;
     }
-    return parse_checksums(text, records, why);
+    return parse_checksums(text, records, why, digits);
 }
 
 // Reads a member in full by its name, as the installer would, copying it to `to` when given.
@@ -415,6 +421,13 @@ void check_product_files(const fs::path& medium, std::vector<std::string>* probl
         else printf("%s: the database records no checksums of the product files\n", medium.string().c_str());
         return;
     }
+    // The faster hash the installer's copy compares, where the build recorded it too.
+    std::vector<checksum_record> fast_records;
+    if (!read_checksums(PRODUCT_FAST_CHECKSUMS_MEMBER, &fast_records, &why, 2 * XXH128_DIGEST_BYTES) &&
+        !why.empty())
+        problems->push_back(std::string("member '") + PRODUCT_FAST_CHECKSUMS_MEMBER + "': " + why);
+    std::map<std::string, const checksum_record*> fast_of;
+    for (const checksum_record& record : fast_records) fast_of[lower_case(record.name)] = &record;
     for (const checksum_record& record : records) {
         const std::string shown = "product file '" + record.name + "'";
         if (!safe_name(record.name)) {
@@ -427,15 +440,19 @@ void check_product_files(const fs::path& medium, std::vector<std::string>* probl
             problems->push_back(shown + " is missing from the medium");
             continue;
         }
-        std::string hex;
+        std::string hex, fast;
         uint64_t size = 0;
-        if (!product_hash_file(file.string(), &hex, &size))
+        auto found = fast_of.find(lower_case(record.name));
+        const checksum_record* fast_record = found == fast_of.end() ? nullptr : found->second;
+        if (!product_hash_file(file.string(), &hex, &size, &fast))
             problems->push_back(shown + " cannot be read");
         else if (size != record.size)
             problems->push_back(shown + " is damaged: " + std::to_string(size) + " bytes, the database records " +
                                 std::to_string(record.size));
         else if (hex != record.hex)
             problems->push_back(shown + " is damaged: its bytes differ from the database's checksum");
+        else if (fast_record && (fast != fast_record->hex || size != fast_record->size))
+            problems->push_back(shown + " differs from the database's XXH3-128 checksum (which the installer compares)");
         (*checked)++;
     }
 }

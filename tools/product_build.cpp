@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/sha256.h"
+#include "platform/xxh128.h"
 #include "tools/archive_writer.h"
 #include "tools/product_assets.h"
 
@@ -348,16 +349,19 @@ fs::path below(const fs::path& folder, std::string name) {
 
 } // namespace
 
-bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size) {
+bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size, std::string* fast) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     sha256_state state;
     sha256_start(&state);
+    xxh128_state fast_state;
+    xxh128_start(&fast_state);
     std::vector<char> block(1 << 16);
     *size = 0;
     while (in) {
         in.read(block.data(), std::streamsize(block.size()));
         sha256_add(&state, block.data(), size_t(in.gcount()));
+        if (fast) xxh128_add(&fast_state, block.data(), size_t(in.gcount()));
         *size += uint64_t(in.gcount());
     }
     if (in.bad()) return false;
@@ -366,6 +370,11 @@ bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size
     char text[SHA256_HEX_SIZE];
     sha256_hex(digest, text);
     *hex = text;
+    if (fast) {
+        char fast_text[XXH128_HEX_SIZE];
+        xxh128_finish_hex(&fast_state, fast_text);
+        *fast = fast_text;
+    }
     return true;
 }
 
@@ -411,7 +420,7 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
         fs::permissions(folder / name, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add, code);
     }
-    std::string member_sums, medium_sums;
+    std::string member_sums, medium_sums, fast_sums;
     for (const list_source& file : plan.product_files) {
         fs::path target = below(folder, file.medium_name);
         fs::create_directories(target.parent_path(), code);
@@ -423,9 +432,9 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
             return false;
         }
         // A file that changed while the build ran would not match its list's "s=".
-        std::string hex;
+        std::string hex, fast;
         uint64_t size = 0;
-        if (!product_hash_file(target.string(), &hex, &size)) {
+        if (!product_hash_file(target.string(), &hex, &size, &fast)) {
             *error = {"", 0, 0, "cannot read '" + target.string() + "' back from the medium"};
             return false;
         }
@@ -436,6 +445,7 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
         std::string slashed = file.medium_name;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
         member_sums += hex + "  " + std::to_string(size) + "  " + file.medium_name + "\n";
+        fast_sums += fast + "  " + std::to_string(size) + "  " + file.medium_name + "\n";
         medium_sums += hex + "  " + slashed + "\n";
     }
     // The medium's list for sha256sum -c, beside the database's own with the sizes. A build
@@ -453,6 +463,7 @@ bool write_medium(const medium_plan& plan, const product_build_options& options,
     std::vector<archive_file> members = plan.members;
     if (hashing) {
         members.push_back({PRODUCT_CHECKSUMS_MEMBER, bytes_of(member_sums)});
+        if (xxh128_available()) members.push_back({PRODUCT_FAST_CHECKSUMS_MEMBER, bytes_of(fast_sums)});
         std::string sums_of_members;
         for (const archive_file& member : members) sums_of_members += checksum_line(member.data, member.name);
         members.push_back({PRODUCT_MEMBER_CHECKSUMS, bytes_of(sums_of_members)});
@@ -477,7 +488,7 @@ bool product_build(const product_build_options& options, product_build_result* r
     if (!plan_medium(options, &plan, result)) return false;
     result->members = plan.members.size();
     if (sha256_available())
-        result->members += 2; // the two lists of checksums
+        result->members += xxh128_available() ? 3 : 2; // the lists of checksums
     else
         result->warnings.push_back({"", 0, 0, "this instdb cannot hash: the medium gets no checksums of its files"});
     result->product_files = plan.product_files.size();

@@ -46,10 +46,13 @@ constexpr char PRODUCT_CHECKSUMS_FILE[] = "SHA256SUMS";
 // The checksums of the database's own members in the same line form (the member's name), so
 // that instdb verify can tell a member whose bytes changed but still decode to its size.
 constexpr char PRODUCT_MEMBER_CHECKSUMS[] = "members.sum";
+// The product files' XXH3-128 in the same line form ("<32 hex digits>  <size>  <name>"): the
+// faster hash the installer's copy checks each file with, beside the SHA-256 it keeps.
+constexpr char PRODUCT_FAST_CHECKSUMS_MEMBER[] = "xxh128.sum";
 
-// The SHA-256 of a file as 64 lower-case hexadecimal digits, and its size; false when it
-// cannot be read.
-bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size);
+// The SHA-256 of a file as 64 lower-case hexadecimal digits, its XXH3-128 as 32 (when `fast`
+// is given), and its size, from one read; false when it cannot be read.
+bool product_hash_file(const std::string& path, std::string* hex, uint64_t* size, std::string* fast = nullptr);
 
 // Builds the medium. False with the errors in `result`, or after the check's findings (the
 // medium untouched then).

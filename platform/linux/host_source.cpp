@@ -14,7 +14,7 @@
 
 namespace {
 
-// The transfer asks for 8192-byte blocks; reading many of them at once saves system calls.
+// Small reads are served from a buffer that the system fills many of them at a time.
 constexpr size_t SOURCE_BUFFER = 256 * 1024;
 
 bool readable_kind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode); }
@@ -72,6 +72,11 @@ host_source* host_source_open(const char* path) {
 
 long host_source_read(host_source* source, void* buffer, size_t size, int timeout_ms) {
     if (!source || !buffer) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "nothing to read");
+    // A caller that reads at least a buffer's worth at a time gets the bytes straight from the
+    // system, without passing through the buffer.
+    const bool direct = source->start == source->end && size >= sizeof source->buffer;
+    char* into = direct ? static_cast<char*>(buffer) : source->buffer;
+    const size_t wanted = direct ? size : sizeof source->buffer;
     if (source->start == source->end) {
         if (source->pipe) {
             // A pipe whose writer has not come yet reports nothing here, not the end.
@@ -83,20 +88,20 @@ long host_source_read(host_source* source, void* buffer, size_t size, int timeou
         }
         ssize_t count;
         do {
-            count = read(source->descriptor, source->buffer, sizeof source->buffer);
+            count = read(source->descriptor, into, wanted);
         } while (count < 0 && errno == EINTR && !source->pipe);
         if (count < 0 && (errno == EAGAIN || errno == EINTR))
             return host_fail(HOST_ERROR_TIMEOUT, "nothing to read yet");
         if (count < 0) return host_fail_errno(errno, "reading a file");
         source->start = 0;
-        source->end = size_t(count);
+        source->end = direct ? 0 : size_t(count);
         source->offset += uint64_t(count);
         // A file that ends before the size it had when it was opened was cut short meanwhile.
         if (count == 0 && !source->pipe && source->offset < source->size)
             return host_fail(HOST_ERROR_FAILED, "the file ended after %llu of its %llu bytes",
                              static_cast<unsigned long long>(source->offset),
                              static_cast<unsigned long long>(source->size));
-        if (count == 0) return 0;
+        if (count == 0 || direct) return long(count);
     }
     size_t available = source->end - source->start;
     size_t taken = size < available ? size : available;

@@ -153,6 +153,10 @@ TEST(ProductBuild, ChecksumsOfTheProductFilesGoIntoTheDatabaseAndTheMedium) {
     EXPECT_NE(sums.find("  2000  files\\levels\\deep\\two.lvl\n"), std::string::npos) << sums;
     EXPECT_NE(sums.find("  4  docs\\read me.txt\n"), std::string::npos) << sums;
     EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 4) << sums;
+    // The faster hash the copy compares: the same files and sizes, 32 hexadecimal digits each.
+    std::string fast = p.member("xxh128.sum");
+    EXPECT_EQ(std::count(fast.begin(), fast.end(), '\n'), 4) << fast;
+    EXPECT_EQ(fast.find("  4  files\\game.exe\n"), 32u) << fast;
     std::string listed = read(p.medium + "/SHA256SUMS");
     EXPECT_NE(listed.find(game + "  files/game.exe\n"), std::string::npos) << listed;
 
@@ -215,6 +219,33 @@ TEST(ProductBuild, DamagedProductFileRollsTheUnattendedInstallationBack) {
     ProgramResult installed = p.setup("C=500000000,Z=0");
     EXPECT_EQ(installed.status, 0) << installed.output;
     EXPECT_EQ(read(p.c("GAMES/Courier/data/levels/one.lvl")), level.substr(0, 999));
+}
+
+// The copy checks with the XXH3-128 where the build recorded it: a database whose XXH3-128 of
+// a file is wrong refuses that file though its SHA-256 is right, and verify says so.
+TEST(ProductBuild, TheCopyComparesTheFasterHashWhereTheDatabaseHasIt) {
+    Product p;
+    ASSERT_EQ(p.build().status, 0);
+    ASSERT_EQ(run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -l").status, 0);
+    auto before = machine_snapshot(p.root);
+    ASSERT_EQ(run_program(BIN + "/instdb extract '" + p.medium + "/install.dat' '" + p.dir.file("db") + "'").status, 0);
+    std::string fast = read(p.dir.file("db/XXH128.SUM"));
+    size_t line = fast.find("  files\\levels\\one.lvl\n");
+    ASSERT_NE(line, std::string::npos) << fast;
+    line = fast.rfind('\n', line) == std::string::npos ? 0 : fast.rfind('\n', line) + 1;
+    fast.replace(line, 32, std::string(32, '0'));
+    p.dir.write("db/XXH128.SUM", fast);
+    ASSERT_EQ(run_program(BIN + "/instdb pack '" + p.medium + "/install.dat' '" + p.dir.file("db") + "'").status, 0);
+
+    ProgramResult installed = p.setup("C=500000000,Z=0");
+    EXPECT_EQ(installed.status, 1) << installed.output;
+    EXPECT_NE(installed.output.find("files\\levels\\one.lvl of the installation medium is damaged"),
+              std::string::npos) << installed.output;
+    expect_machine_restored(machine_snapshot(p.root), before, {"Courier", "Lantern"});
+    ProgramResult verified = run_program(BIN + "/instdb verify '" + p.medium + "'");
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_NE(verified.output.find("'files\\levels\\one.lvl' differs from the database's XXH3-128"),
+              std::string::npos) << verified.output;
 }
 
 TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {
