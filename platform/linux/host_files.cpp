@@ -119,7 +119,8 @@ FILE* host_fopen(const char* path, const char* mode) {
     if (host_from_windows_path(path, native, sizeof native) != 0) return nullptr;
     // Windows refuses to open a folder as a file; Linux would open it for reading.
     struct stat info;
-    if (stat(native, &info) == 0 && S_ISDIR(info.st_mode)) {
+    bool existed = stat(native, &info) == 0;
+    if (existed && S_ISDIR(info.st_mode)) {
         host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
         return nullptr;
     }
@@ -132,6 +133,7 @@ FILE* host_fopen(const char* path, const char* mode) {
         host_fail_errno(errno, path);
         return nullptr;
     }
+    if (writes && !existed) host_listing_added(native);
     char full[HOST_PATH_MAX];
     if (writes && host_full_path(path, full, sizeof full) == 0 &&
         (host_free_space_limited(full[0]) || host_ops_watched())) {
@@ -157,7 +159,10 @@ int host_make_directory(const char* path) {
     if (host_from_windows_path(path, native, sizeof native) != 0 ||
         host_op_begin(HOST_OP_MAKE_DIR, path) != 0)
         return -1;
-    if (mkdir(native, 0755) == 0) return 0;
+    if (mkdir(native, 0755) == 0) {
+        host_listing_added(native);
+        return 0;
+    }
     // A missing parent is "path not found" on Windows, not "file not found".
     if (errno == ENOENT || errno == ENOTDIR)
         return host_fail(HOST_ERROR_PATH_NOT_FOUND, "%s: a folder on the way is missing", path);

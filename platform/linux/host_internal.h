@@ -40,6 +40,19 @@ FILE* host_limited_stream(FILE* raw, char letter, const char* mode);
 // UTF-8 (a name written by an older version) are kept as they are.
 int host_windows_name(const char* name, size_t length, char* out, size_t size);
 
+// A host name of 255 Windows-1252 characters takes up to three times as many bytes in UTF-8.
+constexpr size_t HOST_NAME_BYTES = 255 * 3;
+
+// Finds the entry of the host folder `folder` that matches the `length` bytes of `name` without
+// regard to letter case (ASCII and the letters of Windows-1252; bytes that are not UTF-8 count
+// as Windows-1252), preferring an exact match and else the first in byte order, so that the
+// choice never depends on the listing. Writes the entry's name into `found` (HOST_NAME_BYTES
+// + 1 bytes); false when nothing matches. The folder searched last is kept in memory.
+bool host_listing_find(const char* folder, const char* name, size_t length, char* found);
+// Tells the kept listing of a name this process has just added to a folder (a file made, a
+// folder made, a file moved there), so that the folder is not read again for it.
+void host_listing_added(const char* native_path);
+
 // Creates every missing folder of a host path (like mkdir -p); 0 or -1 with errno set.
 int host_make_folders(const char* native_path);
 

@@ -19,25 +19,9 @@
 
 namespace {
 
-// A name of 255 Windows-1252 characters takes up to three times as many bytes in UTF-8.
-constexpr size_t MAX_NAME = 255 * 3;
-
-// Whether two host names are equal without regard to letter case (ASCII and the letters of
-// Windows-1252). Bytes that are not UTF-8 count as Windows-1252, so that names older versions
-// wrote as raw bytes are still found.
-bool names_equal_nocase(const char* a, size_t a_length, const char* b, size_t b_length) {
-    size_t i = 0, j = 0;
-    while (i < a_length && j < b_length) {
-        uint32_t x, y;
-        i += host_name_decode(a + i, a_length - i, &x);
-        j += host_name_decode(b + j, b_length - j, &y);
-        if (cp1252_fold(x) != cp1252_fold(y)) return false;
-    }
-    return i == a_length && j == b_length;
-}
-// Finds the entry of `folder` that matches `name` without regard to letter case, preferring an
-// exact match and else the first in byte order, so the choice never depends on the listing.
-// Writes the name to use into `found`; false when nothing matches.
+// Finds the entry of `folder` that matches `name` without regard to letter case: the name as
+// written when it exists, else as host_listing_find finds it. Writes the name to use into
+// `found`; false when nothing matches.
 bool match_entry(const char* folder, const char* name, size_t length, char* found) {
     char probe[NATIVE_PATH_MAX];
     int written = snprintf(probe, sizeof probe, "%s/%.*s", strcmp(folder, "/") ? folder : "",
@@ -47,18 +31,7 @@ bool match_entry(const char* folder, const char* name, size_t length, char* foun
     found[length] = 0;
     if (written < 0 || size_t(written) >= sizeof probe) return false;
     if (lstat(probe, &info) == 0) return true;
-    DIR* dir = opendir(folder);
-    if (!dir) return false;
-    bool matched = false;
-    while (const dirent* entry = readdir(dir)) {
-        size_t entry_length = strlen(entry->d_name);
-        if (entry_length > MAX_NAME || !names_equal_nocase(entry->d_name, entry_length, name, length))
-            continue;
-        if (!matched || strcmp(entry->d_name, found) < 0) memcpy(found, entry->d_name, entry_length + 1);
-        matched = true;
-    }
-    closedir(dir);
-    return matched;
+    return host_listing_find(folder, name, length, found);
 }
 
 // Writes the drive folder (its first `used` bytes) joined with the Windows names of `rest`
@@ -201,7 +174,7 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
         while (*c && *c != '\\') c++;
         size_t length = size_t(c - name);
         if (length == 0) break;
-        char found[MAX_NAME + 1];
+        char found[HOST_NAME_BYTES + 1];
         native[used] = 0;
         const char* folder = used ? native : "/";
         searching = searching && match_entry(folder, name, length, found);
@@ -254,7 +227,7 @@ int host_to_windows_path(const char* host_path, char* out, size_t size) {
         while (*c && *c != '/') c++;
         size_t length = size_t(c - name);
         if (length == 0) break;
-        char windows_name[MAX_NAME + 1];
+        char windows_name[HOST_NAME_BYTES + 1];
         if (host_windows_name(name, length, windows_name, sizeof windows_name) != 0) return -1;
         length = strlen(windows_name);
         if (host_check_name(windows_name, length) != 0) return -1;

@@ -74,6 +74,37 @@ TEST_F(HostPath, ExistingNamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(native("C:\\Games\\ReadMe"), drive_c + "/Games/README");
 }
 
+// The folder searched last is kept in memory; names this process adds go into it, and what
+// other programs change there afterwards is seen, case ignored, as before.
+TEST_F(HostPath, AKeptFolderListingFollowsTheFolder) {
+    mkdir((drive_c + "/Many").c_str(), 0755);
+    for (int i = 0; i < 300; i++) {
+        FILE* file = host_fopen(("C:\\Many\\File" + std::to_string(i) + ".Dat").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fclose(file);
+    }
+    ASSERT_EQ(host_make_directory("C:\\Many\\Sub"), 0);
+    EXPECT_EQ(native("C:\\MANY\\FILE7.DAT"), drive_c + "/Many/File7.Dat");
+    EXPECT_EQ(native("C:\\many\\file299.dat"), drive_c + "/Many/File299.Dat");
+    EXPECT_EQ(native("C:\\many\\SUB"), drive_c + "/Many/Sub");
+    EXPECT_EQ(native("C:\\many\\file300.dat"), drive_c + "/Many/file300.dat");
+
+    // Another program's changes: the folder's time moves on (a tick later), and the listing
+    // is read again.
+    usleep(20000);
+    write_file(drive_c + "/Many/Other.TXT", "x");
+    unlink((drive_c + "/Many/File8.Dat").c_str());
+    EXPECT_EQ(native("C:\\Many\\other.txt"), drive_c + "/Many/Other.TXT");
+    EXPECT_EQ(native("C:\\Many\\FILE8.DAT"), drive_c + "/Many/FILE8.DAT");
+    EXPECT_EQ(host_path_type("C:\\Many\\file8.dat"), HOST_PATH_NONE);
+    // A folder put in the place of the listed one is a new folder.
+    std::string old_place = drive_c + "/Many.old";
+    ASSERT_EQ(rename((drive_c + "/Many").c_str(), old_place.c_str()), 0);
+    mkdir((drive_c + "/Many").c_str(), 0755);
+    write_file(drive_c + "/Many/FILE7.DAT", "y");
+    EXPECT_EQ(native("C:\\Many\\file7.dat"), drive_c + "/Many/FILE7.DAT");
+}
+
 TEST_F(HostPath, FullPathsFoldDotsAndStayOnTheirDrive) {
     mkdir((drive_c + "/Games").c_str(), 0755);
     ASSERT_EQ(host_set_cwd("c:\\games"), 0);

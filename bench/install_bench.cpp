@@ -1,0 +1,105 @@
+// A whole installation next to `cp -r`: the demo product with 400 MB of data added, made into a
+// medium by `instdb build` (so that the copy checks every file against the recorded hashes),
+// installed by the installer as a process (`setup /silent`, into a fresh system root each
+// time), and its files copied with `cp -r`, the two taking turns. The sources stay in the page
+// cache between rounds. The counter "ratio" is cp's time over the installer's: 1 would be as
+// fast as cp.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BIN = SETUP_BIN_DIR;
+
+// The demo product's folder with large levels added: 8 of 32 MB, 128 of 1 MB, 1000 of 8 KB and
+// 200 of 100 bytes (about 412 MB), all taken by the Full type's "r=files ." line.
+struct Medium {
+    TempDir dir;
+    uint64_t bytes = 0;
+    bool ready = false;
+
+    void add(const std::string& name, size_t size, std::mt19937& random) {
+        std::string data(size, 0);
+        for (size_t i = 0; i < size; i += 4) data[i] = char(random());
+        dir.write("product/files/data/bench/" + name, data);
+        bytes += size;
+    }
+
+    Medium() {
+        std::error_code code;
+        fs::copy(DEMO_PRODUCT_DIR, dir.file("product"), fs::copy_options::recursive, code);
+        if (code) return;
+        std::mt19937 random(1);
+        const struct { int count; size_t size; } groups[] = {{8, 32 << 20}, {128, 1 << 20}, {1000, 8 << 10}, {200, 100}};
+        int n = 0;
+        for (const auto& group : groups)
+            for (int i = 0; i < group.count; i++) add("f" + std::to_string(n++) + ".dat", group.size, random);
+        std::string command = BIN + "/instdb build --link '" + dir.file("product") + "' '" + dir.file("medium") +
+                              "' >/dev/null";
+        ready = system(command.c_str()) == 0;
+    }
+};
+
+Medium& medium() {
+    static Medium instance;
+    return instance;
+}
+
+double seconds_of(const std::string& command) {
+    auto start = std::chrono::steady_clock::now();
+    int status = system(command.c_str());
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return status == 0 ? elapsed : -1;
+}
+
+void BM_InstallNextToCp(benchmark::State& state) {
+    Medium& m = medium();
+    if (!m.ready) {
+        state.SkipWithError("the medium could not be built");
+        return;
+    }
+    double cp_seconds = 0, setup_seconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        std::string root = m.dir.file("root" + std::to_string(round)), copy = m.dir.file("cp" + std::to_string(round));
+        round++;
+        // A fresh Wine-prefix root each time; desktop entries go below the benchmark's folder.
+        std::string install = "SETUP_ROOT='" + root + "' XDG_DATA_HOME='" + m.dir.file("xdg") + "' '" +
+                              m.dir.file("medium/setup") + "' /silent /type=Full '/dir=C:\\GAMES\\BENCH' >/dev/null";
+        std::string cp = "cp -r '" + m.dir.file("medium/files") + "' '" + copy + "'";
+        // The two take turns going first, so that neither always meets the other's traces.
+        double installed = 0, copied = 0;
+        if (round % 2) copied = seconds_of(cp);
+        installed = seconds_of(install);
+        if (!(round % 2)) copied = seconds_of(cp);
+        if (installed < 0 || copied < 0) {
+            state.SkipWithError("the installation or cp failed");
+            break;
+        }
+        setup_seconds += installed;
+        cp_seconds += copied;
+        state.SetIterationTime(installed);
+        fs::remove_all(root);
+        fs::remove_all(copy);
+    }
+    if (setup_seconds > 0 && cp_seconds > 0) {
+        double megabytes = double(m.bytes) * double(state.iterations()) / 1e6;
+        state.counters["setup_MBps"] = megabytes / setup_seconds;
+        state.counters["cp_MBps"] = megabytes / cp_seconds;
+        state.counters["ratio"] = cp_seconds / setup_seconds;
+    }
+}
+BENCHMARK(BM_InstallNextToCp)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
