@@ -42,10 +42,14 @@ void script_ended(int stuck) {
     exit(INPUT_SCRIPT_ENDED_STATUS);
 }
 
+// The text of the message or question on the screen, null while none is open.
+const char* g_dialog_text;
+
 // Beside each picture a script dumps, what a person reads off the screen in words, one
 // "what: value" a line: the install panel's selected type and drive lines and its folder text
-// while it is open, and the control that has the keyboard focus. "panel.bmp" gets
-// "panel.state"; the tests check the screens by it.
+// while it is open, the message or question shown (its lines joined by " / "), and the control
+// that has the keyboard focus. "panel.bmp" gets "panel.state"; the tests check the screens by
+// it.
 void write_screen_state(const char* picture) {
     char path[HOST_PATH_MAX];
     snprintf(path, sizeof path, "%s", picture);
@@ -59,6 +63,14 @@ void write_screen_state(const char* picture) {
     if (const char* type = install_panel_type_text()) fprintf(file, "type: %s\n", type);
     if (const char* drive = install_panel_drive_text()) fprintf(file, "drive: %s\n", drive);
     if (install_panel_is_open()) fprintf(file, "folder: %s\n", install_panel_folder());
+    if (g_dialog_text) {
+        fputs("dialog: ", file);
+        for (const char* c = g_dialog_text; *c; c++) {
+            if (*c == '\n') fputs(" / ", file);
+            else fputc(*c, file);
+        }
+        fputc('\n', file);
+    }
     if (const char* focus = focus_current_name()) fprintf(file, "focus: %s\n", focus);
     fclose(file);
 }
@@ -66,13 +78,18 @@ void write_screen_state(const char* picture) {
 // Without a screen to show it on, or on the headless display when no script can answer, the
 // message goes to standard error.
 void show_message(int x, int y, uint32_t style, const char* text) {
-    if (!input_can_come() || dialog_message(text, x, y, int32_t(style)) < 0) fprintf(stderr, "%s\n", text);
+    g_dialog_text = text;
+    int shown = input_can_come() ? dialog_message(text, x, y, int32_t(style)) : -1;
+    g_dialog_text = nullptr;
+    if (shown < 0) fprintf(stderr, "%s\n", text);
 }
 
 int ask_yes_no(int x, int y, uint32_t style, const char* text) {
     // After an interrupt the answer is yes without asking.
     if (!g_interrupted && input_can_come()) {
+        g_dialog_text = text;
         int answer = dialog_yes_no(text, x, y, int32_t(style));
+        g_dialog_text = nullptr;
         if (answer >= 0) return answer;
     }
     // Nobody can answer: the user asked to stop, or the script that stood for them ended.
@@ -84,7 +101,9 @@ int ask_yes_no(int x, int y, uint32_t style, const char* text) {
 // answer, the installation is cancelled and rolled back.
 int ask_retry(int x, int y, uint32_t style, const char* text) {
     if (!g_interrupted && input_can_come()) {
+        g_dialog_text = text;
         int answer = dialog_retry_cancel(text, x, y, int32_t(style));
+        g_dialog_text = nullptr;
         if (answer >= 0) return answer;
     }
     fprintf(stderr, "%s\nCancel\n", text);

@@ -248,6 +248,39 @@ TEST(ProductBuild, TheCopyComparesTheFasterHashWhereTheDatabaseHasIt) {
               std::string::npos) << verified.output;
 }
 
+const char DAMAGED[] = "files\\levels\\one.lvl of the installation medium is damaged";
+
+// On the screen, a damaged product file asks Retry or Cancel: Retry reads it again (still
+// damaged, so it asks again), Cancel rolls everything back.
+TEST(ProductBuild, DamagedProductFileOnTheScreenAsksAndCancelLeavesNothing) {
+    Product p;
+    ASSERT_EQ(p.build().status, 0);
+    ASSERT_EQ(run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -l").status, 0);
+    auto before = machine_snapshot(p.root);
+    std::string level = read(p.medium + "/files/levels/one.lvl");
+    level[10] ^= 1;
+    p.dir.write("medium/files/levels/one.lvl", level);
+    fs::remove(p.medium + "/setup");
+    fs::copy_file(BIN + "/setup-testing", p.medium + "/setup");
+    // Next on the panel, then Retry (the focused button), then Cancel (Tab, Enter), each
+    // question's words dumped beside a picture of it into the current folder, the medium's, on
+    // drive Z:, which is given room for them here.
+    std::string script = p.dir.write("answers.script", "wait 500\nkey Tab\nkey Tab\nkey Enter\n"
+                                                       "wait 3000\ndump first.bmp\nkey Enter\n"
+                                                       "wait 3000\ndump second.bmp\nkey Tab\nkey Enter\n"
+                                                       "wait 3000\nkey Enter\n");
+    ProgramResult run = run_program("cd '" + p.medium + "' && " + p.env("C=500000000,Z=100000000") +
+                                    "./setup /video=headless '/play=" + script + "'");
+    // The user's cancel is a normal end on the screen.
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* question : {"first.state", "second.state"}) {
+        std::string state = read(p.medium + "/" + question);
+        EXPECT_EQ(state.rfind("dialog: ", 0), 0u) << question << ": " << state << run.output;
+        EXPECT_NE(state.find(DAMAGED), std::string::npos) << question << ": " << state << run.output;
+    }
+    expect_machine_restored(machine_snapshot(p.root), before, {"Courier", "Lantern"});
+}
+
 TEST(ProductBuild, FoldersAndPatternsExpandInNameOrderWithTheirRealSizes) {
     Product p;
     p.dir.write("source/files/levels/Alpha.lvl", "A");
