@@ -421,19 +421,27 @@ uint64_t transfer_bytes_written() { return g_written; }
 static void transfer_list(install_session* session);
 
 // Writes the installed files' checksums into the destination, logged as a copied file first.
-// A failure asks as a failed write of a product file does: Retry, or Cancel to roll back.
+// A failure asks as a failed write of a product file does: Retry writes the file again (logged
+// once, a file it replaces kept aside until it is done), Cancel puts back what was there and
+// rolls back.
 static void write_installed_sums(install_session* session) {
     if (!sha256_available()) return;
     char path[SETUP_PATH_SIZE];
     if (snprintf(path, sizeof path, "%s\\%s", session->destination, INSTALLED_SUMS_NAME) >= int(sizeof path))
         return;
+    char aside[SETUP_PATH_SIZE] = "";
+    bool made = false;  // the log names the file, or the one it replaces is aside
     for (;;) {
         int error = HOST_ERROR_NO_MEMORY;
-        if (!g_installed.out_of_memory) {
-            char aside[SETUP_PATH_SIZE];
-            FILE* out = create_destination(&session->log, path, aside);
-            if (!out && session->log.failed) error = session->log.error;
-            else if (!out) error = errno;
+        if (!made && !g_installed.out_of_memory) {
+            int existing = host_path_type(path);
+            made = existing == HOST_PATH_NONE ? install_log_line(&session->log, "Copied %s", path) >= 0
+                                              : existing == HOST_PATH_FILE && keep_aside(&session->log, path, aside);
+            error = session->log.failed ? session->log.error : errno;
+        }
+        if (made && !g_installed.out_of_memory) {
+            FILE* out = unbuffered(host_fopen(path, "wb"));
+            error = errno;
             if (out) {
                 size_t written = g_installed.length ? fwrite(g_installed.text, 1, g_installed.length, out) : 0;
                 bool whole = written == g_installed.length && fflush(out) == 0;
@@ -441,14 +449,15 @@ static void write_installed_sums(install_session* session) {
                 if (fclose(out) != 0) whole = false;
                 if (whole && aside[0] && install_log_line(&session->log, "Copied %s", path) < 0) whole = false;
                 if (whole) return;
-                discard(path, aside);
+                host_delete_file(path);
             }
         }
         if (!setup_retry_key("ErrWriteFile", "is", error, path)) {
+            if (made) discard(path, aside);
             session->status = SCREEN_QUIT;
             return;
         }
-        resume_install_log(&session->log);
+        if (session->log.failed) resume_install_log(&session->log);
     }
 }
 

@@ -338,6 +338,33 @@ TEST_P(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusO
     }
 }
 
+// The installed files' checksums that cannot be written are asked about like a product file:
+// Retry writes them again, and the log names them once, so that the uninstaller removes all.
+TEST_P(FaultSweep, ChecksumsWrittenAgainAfterRetryAreLoggedOnce) {
+    Demo& d = demo(GetParam());
+    std::string root = d.fresh(d.blank_root);
+    ProgramResult traced = run_program("cd '" + d.medium + "' && " + d.env + "SETUP_ROOT='" + root +
+                                       "' SETUP_FAULT_TRACE=1 ./setup /silent");
+    std::string created = ": kind 0, C:\\GAMES\\COURIER\\uninst.sha256";
+    size_t at = traced.output.find(created);
+    ASSERT_NE(at, std::string::npos) << traced.output;
+    size_t number = traced.output.rfind("host operation ", at) + strlen("host operation ");
+    long write = std::stol(traced.output.substr(number, at - number)) + 1;
+    for (long fault : {write - 1, write}) {
+        std::string fresh = d.fresh(d.blank_root);
+        // Next on the panel, Retry, then the closing screens.
+        d.play(fresh, std::to_string(fault) + ":eio",
+               "wait 500\nkey Tab\nkey Tab\nkey Enter\nwait 3000\nkey Enter\nwait 3000\nkey Enter\n"
+               "wait 3000\nkey Enter\n");
+        EXPECT_EQ(d.judge_complete(fresh), "") << fault;
+        std::string log = read_file(fresh + "/" + d.drive_c + "/GAMES/COURIER/uninst.log");
+        size_t first = log.find("uninst.sha256");
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find("uninst.sha256", first + 1), std::string::npos) << fault << "\n" << log;
+        EXPECT_EQ(d.finish_with_uninstaller(fresh), "") << fault;
+    }
+}
+
 // A failure late in the copy makes the installation roll back; then each operation of that
 // roll-back fails or is killed in turn.
 TEST_P(FaultSweep, EveryFailedOrKilledRollBackStepEndsClean) {
