@@ -22,27 +22,6 @@ int compare_records(const void* a, const void* b) {
     return compare_names(static_cast<const medium_sum*>(a)->name, static_cast<const medium_sum*>(b)->name);
 }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-// Reads one line (cut at its end, in place) into `record`; false when it is not a record.
-bool parse_line(char* line, medium_sum* record) {
-    for (int i = 0; i < 64; i++)
-        if (!is_hex(line[i])) return false;
-    if (line[64] != ' ' || line[65] != ' ' || line[66] < '0' || line[66] > '9') return false;
-    memcpy(record->hex, line, 64);
-    record->hex[64] = 0;
-    char* end = line + 66;
-    uint64_t size = 0;
-    for (; *end >= '0' && *end <= '9'; end++) {
-        if (size > (UINT64_MAX - 9) / 10) return false;
-        size = size * 10 + uint64_t(*end - '0');
-    }
-    if (end[0] != ' ' || end[1] != ' ' || !end[2]) return false;
-    record->size = size;
-    record->name = end + 2;
-    return true;
-}
-
 } // namespace
 
 int medium_sums_load(medium_sums* sums) {
@@ -73,7 +52,7 @@ int medium_sums_load(medium_sums* sums) {
         char* next = end ? end + 1 : line + strlen(line);
         if (end) *end = 0;
         if (end && end > line && end[-1] == '\r') end[-1] = 0;
-        if (parse_line(line, &sums->records[sums->count])) sums->count++;
+        if (file_sum_parse(line, &sums->records[sums->count])) sums->count++;
         else debug_printf("%s: skipped a line that is not a checksum\n", MEDIUM_SUMS_MEMBER);
         line = next;
     }

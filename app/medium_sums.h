@@ -5,15 +5,12 @@
 
 #include <cstdint>
 
-#include "platform/sha256.h"
+#include "app/file_sums.h"
 
 constexpr char MEDIUM_SUMS_MEMBER[] = "sha256.sum";
 
-struct medium_sum {
-    char hex[SHA256_HEX_SIZE];
-    uint64_t size;
-    const char* name; // into the table's text
-};
+// A record's name points into the table's text.
+using medium_sum = file_sum;
 
 struct medium_sums {
     char* text;         // the member's bytes, the names cut out in place

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/log_format.h"
 #include "platform/host.h"
 #include "tools/qvuninst/uninstall.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 const char USAGE[] =
     "usage: qvuninst -f<log path> [-y]   remove the product installed with that log\n"
+    "       qvuninst --verify -f<log path>\n"
+    "                                    list the files of that installation that are missing\n"
+    "                                    or changed, and the files added below its folder;\n"
+    "                                    exit 0 when none is missing or changed, 1 otherwise\n"
     "       qvuninst -l                  list the installed products\n"
     "The log path is in Windows form (C:\\GAMES\\uninst.log, any path with a drive letter) or a\n"
     "host path.\n";
@@ -41,17 +46,36 @@ bool confirmed(const install_log& log, const std::string& log_path) {
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
+// Lists what became of the installation; writes nothing.
+int verify(const install_log& log, const std::string& log_path) {
+    verify_report report = verify_installation(log, log_path);
+    for (const std::string& path : report.missing) printf("missing  %s\n", path.c_str());
+    for (const std::string& path : report.changed) printf("changed  %s\n", path.c_str());
+    for (const std::string& path : report.added) printf("added    %s\n", path.c_str());
+    if (!report.hashes)
+        printf("The installed files' checksums (%s) cannot be read: only missing files are found.\n",
+               INSTALLED_SUMS_NAME);
+    size_t damaged = report.missing.size() + report.changed.size();
+    if (damaged == 0)
+        printf("Intact: %zu installed file%s checked.\n", report.checked, report.checked == 1 ? "" : "s");
+    else
+        printf("Not intact: %zu of %zu installed files missing or changed.\n", damaged, report.checked);
+    return damaged == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string log_path;
-    bool yes = false, list = false;
+    bool yes = false, list = false, check = false;
     for (int i = 1; i < argc; i++) {
         const char* option = argv[i];
         if ((option[0] == '-' || option[0] == '/') && (option[1] == 'f' || option[1] == 'F')) {
             log_path = option[2] ? option + 2 : (i + 1 < argc ? argv[++i] : "");
         } else if (!strcmp(option, "-y") || !strcmp(option, "/y")) {
             yes = true;
+        } else if (!strcmp(option, "--verify") || !strcmp(option, "/verify")) {
+            check = true;
         } else if (!strcmp(option, "-l") || !strcmp(option, "/l")) {
             list = true;
         } else {
@@ -82,6 +106,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "qvuninst: %s\n", error.c_str());
         return 2;
     }
+    if (check) return verify(log, log_path);
     if (host_check_machine() != 0) {
         fprintf(stderr, "qvuninst: %s\n", host_last_error_text());
         return 1;
