@@ -15,6 +15,7 @@
 #include "app/macros.h"
 #include "app/medium_check.h"
 #include "app/preview.h"
+#include "app/repair.h"
 #include "app/screen_start.h"
 #include "app/screen_ui.h"
 #include "app/screens.h"
@@ -224,6 +225,7 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
     }
     if (unattended->silent) {
         if (!read_install_types(session)) return SETUP_START_FAILED;
+        if (unattended->repair) return unattended_repair(session);
         build_drive_lists(session);
         return unattended_install(session, unattended);
     }
@@ -239,11 +241,19 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
         return 1;
     }
     screen_ui_catch_interrupts(true);
-    run_install_stages(session, setup_stages);
+    int repaired = 0;
+    if (unattended->repair) {
+        // The installing screen's background and progress bar while the files are copied back.
+        installing_background(session);
+        repaired = repair_command(session);
+    } else {
+        run_install_stages(session, setup_stages);
+    }
     bool interrupted = screen_ui_interrupted();
     screen_ui_catch_interrupts(false);
     // A played input script that ran out stopped the run (and rolled back a copy under way).
     if (screen_ui_script_ended()) return INPUT_SCRIPT_ENDED_STATUS;
+    if (unattended->repair) return repaired;
     if (interrupted) return interrupted_status(session);
     return session->stage_failed ? SETUP_START_FAILED : 0;
 }

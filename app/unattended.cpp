@@ -9,6 +9,7 @@
 #include "app/install_log.h"
 #include "app/install_session.h"
 #include "app/installation.h"
+#include "app/repair.h"
 #include "app/roll_back.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
@@ -66,6 +67,8 @@ bool unattended_option(const char* argument, unattended_options* options) {
     const char* option = argument + 1;
     if (dict_compare(option, "silent") == 0) {
         options->silent = true;
+    } else if (dict_compare(option, "repair") == 0) {
+        options->repair = true;
     } else if (dict_compare(option, "run") == 0) {
         options->run_end_programs = true;
     } else if (const char* type = value_of(option, "type")) {
@@ -82,6 +85,14 @@ bool unattended_requested(int count, char** vector) {
     unattended_options options = {};
     for (int i = 1; i < count; i++) unattended_option(vector[i], &options);
     return options.silent;
+}
+
+int unattended_repair(install_session* session) {
+    install_ui_set(&console_ui);
+    host_on_interrupt(interrupted);
+    int status = repair_command(session);
+    host_on_interrupt(nullptr);
+    return status;
 }
 
 int unattended_install(install_session* session, const unattended_options* options) {

@@ -64,6 +64,98 @@ TEST(Verify, ListsMissingChangedAndAddedFilesAndWritesNothing) {
     EXPECT_TRUE(contains(unhashed.output, "cannot be read: only missing files are found")) << unhashed.output;
 }
 
+std::string sha256_of(const std::string& bytes) {
+    sha256_state state;
+    sha256_start(&state);
+    sha256_add(&state, bytes.data(), bytes.size());
+    unsigned char digest[SHA256_DIGEST_BYTES];
+    sha256_finish(&state, digest);
+    char hex[SHA256_HEX_SIZE];
+    sha256_hex(digest, hex);
+    return hex;
+}
+
+// The medium's database with the checksums of its product files, as a product's build makes it.
+void add_medium_sums(const Medium& m) {
+    std::string sums;
+    for (const char* name : {"game.exe", "level.dat", "extra.dat"}) {
+        std::string bytes = read_file(m.medium + "/files/" + name);
+        sums += sha256_of(bytes) + "  " + std::to_string(bytes.size()) + "  files\\" + name + "\n";
+    }
+    m.dir.write("db/sha256.sum", sums);
+    ProgramResult pack = run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'");
+    ASSERT_EQ(pack.status, 0) << pack.output;
+}
+
+TEST(Repair, CopiesBackOnlyTheMissingAndChangedFiles) {
+    Medium m("Courier");
+    add_medium_sums(m);
+    ASSERT_EQ(m.setup("/type=Full").status, 0);
+    const std::string folder = m.c("GAMES/Courier/");
+    std::string log = read_file(folder + "uninst.log"), sums = read_file(folder + "uninst.sha256");
+    damage(m);
+    // An intact file keeps its time: it is not written again.
+    auto old_time = fs::last_write_time(folder + "extra.dat") - std::chrono::hours(24);
+    fs::last_write_time(folder + "extra.dat", old_time);
+
+    ProgramResult repaired = m.setup("/repair");
+    EXPECT_EQ(repaired.status, 0) << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "2 missing or changed files were copied back")) << repaired.output;
+    EXPECT_EQ(read_file(folder + "game.exe"), "game");
+    EXPECT_EQ(read_file(folder + "data/level.dat"), std::string(16, 'l'));
+    EXPECT_EQ(read_file(folder + "data/save1.sav"), "saved game");
+    EXPECT_EQ(read_file(folder + "mods/mod.pak"), "a mod");
+    EXPECT_EQ(fs::last_write_time(folder + "extra.dat"), old_time);
+    EXPECT_EQ(read_file(folder + "uninst.log"), log);
+    EXPECT_EQ(read_file(folder + "uninst.sha256"), sums);
+    for (const auto& [path, bytes] : m.snapshot()) EXPECT_FALSE(contains(path, "~setup")) << path;
+    EXPECT_EQ(m.uninstall(std::string("--verify ") + LOG).status, 0);
+
+    ProgramResult again = m.setup("/repair");
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_TRUE(contains(again.output, "The installation is intact")) << again.output;
+
+    // Without the checksums beside the log the medium's tell what each file should hold, and
+    // they are written again.
+    fs::remove(folder + "uninst.sha256");
+    std::ofstream(folder + "extra.dat", std::ios::binary) << "EXTRA";
+    ProgramResult unhashed = m.setup("/repair");
+    EXPECT_EQ(unhashed.status, 0) << unhashed.output;
+    EXPECT_EQ(read_file(folder + "extra.dat"), "extra");
+    EXPECT_EQ(read_file(folder + "uninst.sha256").size(), sums.size());
+    EXPECT_EQ(m.uninstall(std::string("--verify ") + LOG).status, 0);
+}
+
+TEST(Repair, ADamagedMediumFileIsNotCopiedAndTheRepairFails) {
+    Medium m("Courier");
+    add_medium_sums(m);
+    ASSERT_EQ(m.setup("").status, 0);
+    const std::string folder = m.c("GAMES/Courier/");
+    std::string log = read_file(folder + "uninst.log"), sums = read_file(folder + "uninst.sha256");
+    damage(m);
+    std::string level = read_file(m.medium + "/files/level.dat");
+    level[3] ^= 1;
+    std::ofstream(m.medium + "/files/level.dat", std::ios::binary) << level;
+
+    ProgramResult repaired = m.setup("/repair");
+    EXPECT_EQ(repaired.status, 1) << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "files\\level.dat of the installation medium is damaged")) << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "still missing or changed")) << repaired.output;
+    EXPECT_EQ(read_file(folder + "data/level.dat"), std::string(16, 'X'));
+    EXPECT_EQ(read_file(folder + "data/save1.sav"), "saved game");
+    EXPECT_EQ(read_file(folder + "uninst.log"), log);
+    EXPECT_EQ(read_file(folder + "uninst.sha256"), sums);
+    for (const auto& [path, bytes] : m.snapshot()) EXPECT_FALSE(contains(path, "~setup")) << path;
+}
+
+TEST(Repair, AProductThatIsNotInstalledIsToldAndNothingIsMade) {
+    Medium m("Courier");
+    ProgramResult repaired = m.setup("/repair");
+    EXPECT_EQ(repaired.status, 1) << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "not installed on this machine")) << repaired.output;
+    EXPECT_FALSE(fs::exists(m.c("GAMES")));
+}
+
 TEST(Verify, AMissingLogIsAClearErrorAndChangesNothing) {
     Medium m("Courier");
     ASSERT_EQ(m.setup("").status, 0);
