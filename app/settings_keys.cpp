@@ -180,9 +180,10 @@ const setting_key settings_keys[] = {
                     "s", "repair", "A damaged installed file (its name below the folder) has no source."),
     message_default("RepairIntact", "The installation is intact: no file needed repair.", "", "repair",
                     "A repair found every installed file as it was installed."),
-    message_default("RepairDone", "%d missing or changed files were copied back from the installation medium.",
+    message_default("RepairDone", "Missing or changed files copied back from the installation medium: %d. The installation is "
+                    "intact.",
                     "i", "repair", "A repair copied files back (how many); the installation is intact now."),
-    message_default("ErrRepairLeft", "%d installed files are still missing or changed.", "i", "repair",
+    message_default("ErrRepairLeft", "Installed files still missing or changed: %d.", "i", "repair",
                     "A repair could not copy every damaged file back (how many are left)."),
     message("ErrWriteFile", SETTING_WANTED, "is", "file transfer",
             "Writing failed (the system's error number, the path)."),

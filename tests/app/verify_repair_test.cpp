@@ -100,7 +100,7 @@ TEST(Repair, CopiesBackOnlyTheMissingAndChangedFiles) {
 
     ProgramResult repaired = m.setup("/repair");
     EXPECT_EQ(repaired.status, 0) << repaired.output;
-    EXPECT_TRUE(contains(repaired.output, "2 missing or changed files were copied back")) << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "copied back from the installation medium: 2.")) << repaired.output;
     EXPECT_EQ(read_file(folder + "game.exe"), "game");
     EXPECT_EQ(read_file(folder + "data/level.dat"), std::string(16, 'l'));
     EXPECT_EQ(read_file(folder + "data/save1.sav"), "saved game");
@@ -140,7 +140,7 @@ TEST(Repair, ADamagedMediumFileIsNotCopiedAndTheRepairFails) {
     ProgramResult repaired = m.setup("/repair");
     EXPECT_EQ(repaired.status, 1) << repaired.output;
     EXPECT_TRUE(contains(repaired.output, "files\\level.dat of the installation medium is damaged")) << repaired.output;
-    EXPECT_TRUE(contains(repaired.output, "still missing or changed")) << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "Installed files still missing or changed: 2.")) << repaired.output;
     EXPECT_EQ(read_file(folder + "data/level.dat"), std::string(16, 'X'));
     EXPECT_EQ(read_file(folder + "data/save1.sav"), "saved game");
     EXPECT_EQ(read_file(folder + "uninst.log"), log);
