@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/activity_log.h"
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/roll_back.h"
@@ -135,7 +136,11 @@ int install_log_line(install_log* log, const char* format, ...) {
     va_start(args, format);
     int length = vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (!log->file) return length;
+    // Every entry is also what the activity log tells of the run's changes.
+    if (!log->file) {
+        activity_log("%s", line);
+        return length;
+    }
     if (length >= LOG_LINE_SIZE) {
         debug_printf("Log line too long, not written: %s...\n", line);
         return -1;
@@ -148,6 +153,7 @@ int install_log_line(install_log* log, const char* format, ...) {
         log->failed = true;
         return -1;
     }
+    activity_log("%s", line);
     return length;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/activity_log.h"
 #include "app/drives.h"
 #include "app/install_log.h"
 #include "app/install_ui.h"
@@ -27,6 +28,7 @@
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "db/font.h"
+#include "platform/ascii.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "ui/fontmgr.h"
@@ -77,6 +79,34 @@ int take_preview_folder(const char* folder) {
     return 0;
 }
 
+// The file of a "/log=FILE" option, or null for another argument.
+const char* log_value(const char* option) {
+    static const char LOG_OPTION[] = "log=";
+    if (!option || (option[0] != '-' && option[0] != '/')) return nullptr;
+    size_t length = sizeof LOG_OPTION - 1;
+    return strlen(option + 1) >= length && ascii_equal_nocase(option + 1, length, LOG_OPTION, length)
+               ? option + 1 + length
+               : nullptr;
+}
+
+// Opens the activity log of a "/log=FILE" option, in the folder setup was started in. 0, or -1
+// after the message: a run that was asked to keep a log does not run without it.
+int open_activity_log(int count, char** vector) {
+    for (int i = 1; i < count; i++) {
+        const char* file = log_value(vector[i]);
+        if (!file) continue;
+        if (activity_log_open(file) != 0) {
+            system_message_box("The log file '%s' cannot be opened: %s", file, host_last_error_text());
+            return -1;
+        }
+        char line[1024] = "";
+        for (int j = 1; j < count; j++)
+            snprintf(line + strlen(line), sizeof line - strlen(line), " %s", vector[j]);
+        activity_log("setup started:%s", line);
+    }
+    return 0;
+}
+
 // Reads the options; returns 1 when they asked for help (after showing it), 0 otherwise, and -1
 // for an option that cannot be used (after its message).
 int parse_options(int count, char** vector, unattended_options* unattended) {
@@ -84,7 +114,7 @@ int parse_options(int count, char** vector, unattended_options* unattended) {
     for (int i = 1; i < count; i++) {
         const char* option = vector[i];
         if (!option || (option[0] != '-' && option[0] != '/')) continue;
-        if (unattended_option(option, unattended)) continue;
+        if (unattended_option(option, unattended) || log_value(option)) continue;
         if (const char* folder = preview_value(option)) {
             if (take_preview_folder(folder) != 0) return -1;
             continue;
@@ -318,7 +348,9 @@ void setup_shutdown(install_session* session) {
     debug_printf("%d bytes of total memory still allocated.\n", tracked_total());
 }
 
-int setup_main(int argument_count, char** argument_vector) {
+namespace {
+
+int setup_run(int argument_count, char** argument_vector) {
     unattended_options unattended = {};
     int parsed = parse_options(argument_count, argument_vector, &unattended);
     if (parsed != 0) return parsed > 0 ? 0 : SETUP_START_FAILED;
@@ -347,4 +379,14 @@ int setup_main(int argument_count, char** argument_vector) {
     setup_shutdown(&session);
     host_set_cwd(saved_folder);
     return result;
+}
+
+} // namespace
+
+int setup_main(int argument_count, char** argument_vector) {
+    if (open_activity_log(argument_count, argument_vector) != 0) return SETUP_START_FAILED;
+    int status = setup_run(argument_count, argument_vector);
+    activity_log("setup ended with exit status %d", status);
+    activity_log_close();
+    return status;
 }

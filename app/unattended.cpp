@@ -1,9 +1,11 @@
 // The unattended installation on top of the install logic and the console seam.
 #include "app/unattended.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "app/activity_log.h"
 #include "app/console_ui.h"
 #include "app/drives.h"
 #include "app/install_log.h"
@@ -34,8 +36,19 @@ int find_type(const install_session* session, const char* name) {
 
 void interrupted() { console_ui_request_cancel(); }
 
+// Tells the user one line on standard error, and the activity log with it.
+__attribute__((format(printf, 1, 2))) void tell(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fprintf(stderr, "%s\n", text);
+    activity_log("Message: %s", text);
+}
+
 void print_entry(const log_entry* entry, void*) {
-    fprintf(stderr, "  %s\n", entry->argument);
+    tell("  %s", entry->argument);
 }
 
 // Tells how the roll-back of a cancelled installation went. Everything it made is gone: 5 after
@@ -46,15 +59,14 @@ int report_roll_back(const install_session* session, bool failed) {
     const char* log_path = session->log.location;
     const char* what = failed ? "Installation failed" : "Installation interrupted";
     if (left == 0) {
-        fprintf(stderr, "%s; everything it made has been removed.\n", what);
+        tell("%s; everything it made has been removed.", what);
         return failed ? UNATTENDED_NOTHING : UNATTENDED_CANCELLED;
     }
     if (left < 0) {
-        fprintf(stderr, "%s; its log %s cannot be read, so what it made could not be removed.\n",
-                what, log_path);
+        tell("%s; its log %s cannot be read, so what it made could not be removed.", what, log_path);
         return UNATTENDED_PROBLEMS;
     }
-    fprintf(stderr, "%s; %d item%s could not be removed (listed in %s):\n", what, left,
+    tell("%s; %d item%s could not be removed (listed in %s):", what, left,
             left == 1 ? "" : "s", log_path);
     log_for_each_entry(log_path, print_entry, nullptr);
     return UNATTENDED_PROBLEMS;
@@ -98,10 +110,11 @@ int unattended_repair(install_session* session) {
 int unattended_install(install_session* session, const unattended_options* options) {
     int type = 0;
     if (options->type && (type = find_type(session, options->type)) < 0) {
-        fprintf(stderr, "There is no install type '%s'. The types are:", options->type);
+        char types[512] = "";
         for (int i = 0; i < session->type_count; i++)
-            fprintf(stderr, "%s %s", i ? "," : "", session->types[i].name);
-        fputc('\n', stderr);
+            snprintf(types + strlen(types), sizeof types - strlen(types), "%s %s", i ? "," : "",
+                     session->types[i].name);
+        tell("There is no install type '%s'. The types are:%s", options->type, types);
         return UNATTENDED_NOTHING;
     }
     // Without a folder the panel's offer: the default folder on the first drive with room.
@@ -118,11 +131,11 @@ int unattended_install(install_session* session, const unattended_options* optio
         if (!options->folder && offered == 0) {
             char why[256];
             describe_missing_room(session, type, why, sizeof why);
-            fprintf(stderr, "%s\n", why);
+            tell("%s", why);
         }
         return UNATTENDED_NOTHING;
     }
-    fprintf(stderr, "Installing '%s' into %s\n", install_session_type(session).name,
+    tell("Installing '%s' into %s", install_session_type(session).name,
             session->destination);
 
     host_on_interrupt(interrupted);

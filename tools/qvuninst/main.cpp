@@ -1,10 +1,12 @@
 // qvuninst: removes an installed product by its installation log, or lists the products that
 // can be removed. Registered by the installer as "C:\WINDOWS\qvuninst.exe -f<log path>".
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/activity_log.h"
 #include "app/log_format.h"
 #include "platform/host.h"
 #include "tools/qvuninst/uninstall.h"
@@ -18,14 +20,31 @@ const char USAGE[] =
     "                                    or changed, and the files added below its folder;\n"
     "                                    exit 0 when none is missing or changed, 1 otherwise\n"
     "       qvuninst -l                  list the installed products\n"
+    "With /log=FILE every message, answer and item removed is appended to FILE with its time.\n"
     "The log path is in Windows form (C:\\GAMES\\uninst.log, any path with a drive letter) or a\n"
     "host path.\n";
+
+// Tells the user of a problem on standard error, and the activity log with it.
+__attribute__((format(printf, 1, 2))) void complain(const char* format, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fprintf(stderr, "%s\n", text);
+    activity_log("Message: %s", text);
+}
+
+// The file of a "/log=FILE" (or "-log=FILE") option, or null for another argument.
+const char* log_value(const char* option) {
+    return (option[0] == '-' || option[0] == '/') && !strncmp(option + 1, "log=", 4) ? option + 5 : nullptr;
+}
 
 int list_products() {
     std::vector<installed_product> products;
     std::string error;
     if (!installed_products(&products, &error)) {
-        fprintf(stderr, "qvuninst: the registry cannot be read: %s\n", error.c_str());
+        complain("qvuninst: the registry cannot be read: %s", error.c_str());
         return 1;
     }
     if (products.empty()) printf("No installed products.\n");
@@ -41,17 +60,25 @@ bool confirmed(const install_log& log, const std::string& log_path) {
     for (const std::string& line : describe_plan(log, log_path)) printf("  %s\n", line.c_str());
     printf("Proceed? [y/N] ");
     fflush(stdout);
+    activity_log("Question: Remove %s?", log.program.empty() ? "this product" : log.program.c_str());
     char answer[16] = "";
-    if (!fgets(answer, sizeof answer, stdin)) return false;
-    return answer[0] == 'y' || answer[0] == 'Y';
+    bool yes = fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y');
+    activity_log("Answer: %s", yes ? "yes" : "no");
+    return yes;
 }
 
 // Lists what became of the installation; writes nothing.
 int verify(const install_log& log, const std::string& log_path) {
     verify_report report = verify_installation(log, log_path);
-    for (const std::string& path : report.missing) printf("missing  %s\n", path.c_str());
-    for (const std::string& path : report.changed) printf("changed  %s\n", path.c_str());
-    for (const std::string& path : report.added) printf("added    %s\n", path.c_str());
+    auto list = [](const char* what, const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            printf("%-8s %s\n", what, path.c_str());
+            activity_log("%s %s", what, path.c_str());
+        }
+    };
+    list("missing", report.missing);
+    list("changed", report.changed);
+    list("added", report.added);
     if (!report.hashes)
         printf("The installed files' checksums (%s) cannot be read: only missing files are found.\n",
                INSTALLED_SUMS_NAME);
@@ -63,15 +90,15 @@ int verify(const install_log& log, const std::string& log_path) {
     return damaged == 0 ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::string log_path;
     bool yes = false, list = false, check = false;
     for (int i = 1; i < argc; i++) {
         const char* option = argv[i];
         if ((option[0] == '-' || option[0] == '/') && (option[1] == 'f' || option[1] == 'F')) {
             log_path = option[2] ? option + 2 : (i + 1 < argc ? argv[++i] : "");
+        } else if (log_value(option)) {
+            continue;
         } else if (!strcmp(option, "-y") || !strcmp(option, "/y")) {
             yes = true;
         } else if (!strcmp(option, "--verify") || !strcmp(option, "/verify")) {
@@ -79,7 +106,8 @@ int main(int argc, char** argv) {
         } else if (!strcmp(option, "-l") || !strcmp(option, "/l")) {
             list = true;
         } else {
-            fprintf(stderr, "qvuninst: unknown option '%s'\n%s", option, USAGE);
+            complain("qvuninst: unknown option '%s'", option);
+            fprintf(stderr, "%s", USAGE);
             return 2;
         }
     }
@@ -95,7 +123,7 @@ int main(int argc, char** argv) {
     if (!windows && log_path.find('/') != std::string::npos) {
         char windows[HOST_PATH_MAX];
         if (host_to_windows_path(log_path.c_str(), windows, sizeof windows) != 0) {
-            fprintf(stderr, "qvuninst: %s lies outside the drives\n", log_path.c_str());
+            complain("qvuninst: %s lies outside the drives", log_path.c_str());
             return 2;
         }
         log_path = windows;
@@ -103,19 +131,22 @@ int main(int argc, char** argv) {
     install_log log;
     std::string error;
     if (!read_install_log(log_path, &log, &error)) {
-        fprintf(stderr, "qvuninst: %s\n", error.c_str());
+        complain("qvuninst: %s", error.c_str());
         return 2;
     }
     if (check) return verify(log, log_path);
     if (host_check_machine() != 0) {
-        fprintf(stderr, "qvuninst: %s\n", host_last_error_text());
+        complain("qvuninst: %s", host_last_error_text());
         return 1;
     }
     if (!yes && !confirmed(log, log_path)) {
-        fprintf(stderr, "Nothing removed.\n");
+        complain("Nothing removed.");
         return 1;
     }
     uninstall_report report = uninstall(log, log_path);
+    for (const std::string& line : report.removed) activity_log("Removed %s", line.c_str());
+    for (const std::string& line : report.left) activity_log("Left in place: %s", line.c_str());
+    for (const std::string& line : report.failed) activity_log("Could not be removed: %s", line.c_str());
     printf("Removed %zu item%s.\n", report.removed.size(), report.removed.size() == 1 ? "" : "s");
     if (report.left.empty() && report.failed.empty()) return 0;
     if (!report.left.empty()) fprintf(stderr, "Left in place:\n");
@@ -125,4 +156,24 @@ int main(int argc, char** argv) {
                 report.log_path.c_str());
     for (const std::string& line : report.failed) fprintf(stderr, "  %s\n", line.c_str());
     return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        const char* file = log_value(argv[i]);
+        if (!file) continue;
+        if (activity_log_open(file) != 0) {
+            fprintf(stderr, "qvuninst: the log file '%s' cannot be opened: %s\n", file, host_last_error_text());
+            return 1;
+        }
+        std::string line;
+        for (int j = 1; j < argc; j++) line += std::string(" ") + argv[j];
+        activity_log("qvuninst started:%s", line.c_str());
+    }
+    int status = run(argc, argv);
+    activity_log("qvuninst ended with exit status %d", status);
+    activity_log_close();
+    return status;
 }
