@@ -191,6 +191,7 @@ const message_picture INSTALLING_MESSAGES[] = {
     // A repair's, over the same screen.
     {"ErrNotInstalled", [](const samples&) { setup_message_key("ErrNotInstalled", ""); }},
     {"ErrNotOnMedium", [](const samples& s) { setup_message_key("ErrNotOnMedium", "s", s.installed_file); }},
+    {"ErrRepairVersion", [](const samples&) { setup_message_key("ErrRepairVersion", "ss", "1.0", "1.1"); }},
     {"RepairIntact", [](const samples&) { setup_message_key("RepairIntact", ""); }},
     {"RepairDone", [](const samples&) { setup_message_key("RepairDone", "i", 3); }},
     {"ErrRepairLeft", [](const samples&) { setup_message_key("ErrRepairLeft", "i", 1); }},

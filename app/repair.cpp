@@ -15,6 +15,7 @@
 #include "app/log_format.h"
 #include "app/medium_sums.h"
 #include "app/roll_back.h"
+#include "app/settings.h"
 #include "app/transfer.h"
 #include "db/debug.h"
 #include "db/memory.h"
@@ -311,6 +312,14 @@ int repair_command(install_session* session) {
     installed_product installed;
     if (!find_installed_product(session->settings, &installed)) {
         setup_message_key("ErrNotInstalled", "");
+        return 1;
+    }
+    // Another version's files are not this medium's to put back: that is an upgrade (or a
+    // downgrade), which installs over it and records what it changes.
+    const char* version = "";
+    settings_get_string(session->settings, "Registry Settings", "Version", &version);
+    if (version && *version && installed.version[0] && compare_versions(installed.version, version) != 0) {
+        setup_message_key("ErrRepairVersion", "ss", installed.version, version);
         return 1;
     }
     // An installation running meanwhile could be writing the same files.

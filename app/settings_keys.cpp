@@ -178,6 +178,10 @@ const setting_key settings_keys[] = {
                     "The installed file %s is missing or changed, and no file list of this installation "
                     "medium names it: it cannot be repaired from here.",
                     "s", "repair", "A damaged installed file (its name below the folder) has no source."),
+    message_default("ErrRepairVersion",
+                    "The installed version %s is not this medium's version %s: install it to change "
+                    "versions; a repair only puts back the installed version's own files.",
+                    "ss", "repair", "A repair from a medium of another version (the installed, the medium's)."),
     message_default("RepairIntact", "The installation is intact: no file needed repair.", "", "repair",
                     "A repair found every installed file as it was installed."),
     message_default("RepairDone", "Missing or changed files copied back from the installation medium: %d. The installation is "

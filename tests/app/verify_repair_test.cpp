@@ -148,12 +148,24 @@ TEST(Repair, ADamagedMediumFileIsNotCopiedAndTheRepairFails) {
     for (const auto& [path, bytes] : m.snapshot()) EXPECT_FALSE(contains(path, "~setup")) << path;
 }
 
-TEST(Repair, AProductThatIsNotInstalledIsToldAndNothingIsMade) {
+// Nothing to repair from: no installation, or one of another version than the medium's.
+TEST(Repair, RefusesWithoutAnInstallationOfTheMediumsVersion) {
     Medium m("Courier");
     ProgramResult repaired = m.setup("/repair");
     EXPECT_EQ(repaired.status, 1) << repaired.output;
     EXPECT_TRUE(contains(repaired.output, "not installed on this machine")) << repaired.output;
     EXPECT_FALSE(fs::exists(m.c("GAMES")));
+
+    ASSERT_EQ(m.setup("").status, 0);
+    fs::remove(m.c("GAMES/Courier/game.exe"));
+    m.dir.write("db/setup.ini", settings("Courier", "").replace(settings("Courier", "").find("Version=1.0"), 11,
+                                                                 "Version=1.1"));
+    ASSERT_EQ(run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'").status, 0);
+    auto before = m.snapshot();
+    ProgramResult newer = m.setup("/repair");
+    EXPECT_EQ(newer.status, 1) << newer.output;
+    EXPECT_TRUE(contains(newer.output, "The installed version 1.0 is not this medium's version 1.1")) << newer.output;
+    EXPECT_EQ(m.snapshot(), before);
 }
 
 TEST(Verify, AMissingLogIsAClearErrorAndChangesNothing) {
