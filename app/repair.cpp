@@ -200,18 +200,22 @@ bool find_sources(const install_session* session, repair_table* table, const med
 }
 
 // Makes the folders a file lies in when they are gone. They were logged when the installation
-// made them; the log is not written again.
-void make_parents(install_session* session, const char* path) {
+// made them; the log is not written again (`log` is a closed one).
+void make_parents(install_log* log, const char* path) {
     char folder[SETUP_PATH_SIZE];
     snprintf(folder, sizeof folder, "%s", path);
     char* slash = strrchr(folder, '\\');
     if (!slash) return;
     *slash = 0;
-    make_directory(&session->log, folder);
+    make_directory(log, folder);
 }
 
 // Copies back every file that is missing or changed. False when the user cancelled.
-bool copy_back(install_session* session, repair_table* table, const medium_sums* sums) {
+bool copy_back(const install_session* session, repair_table* table, const medium_sums* sums) {
+    // The files are in the installation's log already; whatever log the session holds open
+    // gets no entries from a repair.
+    install_log unlogged;
+    install_log_init(&unlogged);
     uint64_t total = 0;
     int copies = 0;
     for (int i = 0; i < table->count; i++)
@@ -227,9 +231,9 @@ bool copy_back(install_session* session, repair_table* table, const medium_sums*
         if (file->state == INSTALLED_INTACT || !file->source) continue;
         char path[SETUP_PATH_SIZE], aside[SETUP_PATH_SIZE];
         if (!full_path(table, file, path)) continue;
-        make_parents(session, path);
+        make_parents(&unlogged, path);
         file_sum sum = {};
-        copy_result copied = transfer_copy_file(session, file->source, file->source, path,
+        copy_result copied = transfer_copy_file(&unlogged, file->source, file->source, path,
                                                 medium_sums_find(sums, file->source), &sum, aside);
         if (copied == copy_result::cancelled) {
             progress_end();

@@ -279,9 +279,8 @@ FILE* create_destination(install_log* log, const char* path, char* aside) {
 
 } // namespace
 
-copy_result transfer_copy_file(install_session* session, const char* line_text, const char* source,
-                               const char* path, const medium_sum* record, file_sum* sum, char* aside) {
-    install_log* log = &session->log;
+copy_result transfer_copy_file(install_log* log, const char* line_text, const char* source, const char* path,
+                               const medium_sum* record, file_sum* sum, char* aside) {
     uint64_t before = g_written;
     aside[0] = 0;
     // A source that cannot be opened is asked about before a destination is made for it.
@@ -351,8 +350,8 @@ bool handle_line_once(install_session* session, const char* line, fdb_stream* li
     }
     file_sum sum = {};
     char aside[SETUP_PATH_SIZE];
-    copy_result copied = transfer_copy_file(session, line + 2, source, path, medium_sums_find(&g_sums, source),
-                                            &sum, aside);
+    copy_result copied = transfer_copy_file(&session->log, line + 2, source, path,
+                                            medium_sums_find(&g_sums, source), &sum, aside);
     if (copied == copy_result::copied) add_installed_sum(path + strlen(session->destination) + 1, sum);
     if (copied != copy_result::cancelled) return true;
     give_up(session, list);
