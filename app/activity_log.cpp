@@ -15,7 +15,8 @@ FILE* g_file = nullptr;
 constexpr int ENTRY_SIZE = 2048;
 
 bool has_drive(const char* path) {
-    return ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
+    return ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+           path[1] == ':';
 }
 
 } // namespace
@@ -49,8 +50,8 @@ void activity_log(const char* format, ...) {
         if ((unsigned char)*c < ' ') *c = ' ';
     host_time now;
     host_local_time(&now);
-    fprintf(g_file, "%04d-%02d-%02d %02d:%02d:%02d.%03d  %s\n", now.year, now.month, now.day, now.hour,
-            now.minute, now.second, now.millisecond, text);
+    fprintf(g_file, "%04d-%02d-%02d %02d:%02d:%02d.%03d  %s\n", now.year, now.month, now.day,
+            now.hour, now.minute, now.second, now.millisecond, text);
     // Each entry reaches the file at once: a run that is killed keeps what it did so far.
     fflush(g_file);
 }

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 
 // Longest line read from a list file: a hash, a size and a long name.
 constexpr int LINE_SIZE = 1024;
@@ -43,7 +45,8 @@ int file_sums_read(const char* path, file_sum_visit_fn visit, void* user) {
         // skipped with it.
         if (length == sizeof line - 1 && line[length - 1] != '\n') {
             int c;
-            while ((c = fgetc(file)) != EOF && c != '\n') {}
+            while ((c = fgetc(file)) != EOF && c != '\n') {
+            }
             continue;
         }
         line[strcspn(line, "\r\n")] = 0;

@@ -26,9 +26,9 @@ namespace {
 
 // One file the log records as copied into the installation's folder.
 struct repaired_file {
-    char* name;           // below the folder
-    char* source;         // its name on the medium, once a file list names it
-    file_sum expected;    // what it should hold; `known` tells whether that is known
+    char* name;        // below the folder
+    char* source;      // its name on the medium, once a file list names it
+    file_sum expected; // what it should hold; `known` tells whether that is known
     bool known;
     installed_state state;
 };
@@ -52,7 +52,8 @@ int compare_names(const char* a, const char* b) {
 }
 
 int compare_files(const void* a, const void* b) {
-    return compare_names(static_cast<const repaired_file*>(a)->name, static_cast<const repaired_file*>(b)->name);
+    return compare_names(static_cast<const repaired_file*>(a)->name,
+                         static_cast<const repaired_file*>(b)->name);
 }
 
 repaired_file* find_file(repair_table* table, const char* name) {
@@ -83,7 +84,8 @@ void add_logged_file(const log_entry* entry, void* user) {
     }
     if (table->count == table->capacity) {
         int capacity = table->capacity ? table->capacity * 2 : 64;
-        auto* files = static_cast<repaired_file*>(heap_realloc(table->files, sizeof(repaired_file) * size_t(capacity)));
+        auto* files = static_cast<repaired_file*>(
+            heap_realloc(table->files, sizeof(repaired_file) * size_t(capacity)));
         if (!files) {
             table->out_of_memory = true;
             return;
@@ -94,8 +96,10 @@ void add_logged_file(const log_entry* entry, void* user) {
     repaired_file* file = &table->files[table->count];
     *file = {};
     file->name = heap_strdup(name);
-    if (!file->name) table->out_of_memory = true;
-    else table->count++;
+    if (!file->name)
+        table->out_of_memory = true;
+    else
+        table->count++;
 }
 
 void add_recorded_sum(const file_sum* sum, void* user) {
@@ -150,7 +154,8 @@ bool read_installation(const installed_product* installed, repair_table* table) 
     table->count = kept;
     char sums_path[SETUP_PATH_SIZE];
     snprintf(sums_path, sizeof sums_path, "%s\\%s", table->folder, INSTALLED_SUMS_NAME);
-    if (!file_sums_read(sums_path, add_recorded_sum, table)) table->sums_changed = table->sums_logged;
+    if (!file_sums_read(sums_path, add_recorded_sum, table))
+        table->sums_changed = table->sums_logged;
     return true;
 }
 
@@ -242,7 +247,8 @@ bool copy_back(const install_session* session, repair_table* table, const medium
         if (copied != copy_result::copied) continue;
         // The file it replaced was damaged: nothing is kept of it.
         if (aside[0]) host_delete_file(aside);
-        if (!file->known || sum.size != file->expected.size || strcmp(sum.hex, file->expected.hex) != 0)
+        if (!file->known || sum.size != file->expected.size ||
+            strcmp(sum.hex, file->expected.hex) != 0)
             table->sums_changed = true;
         file->expected = sum;
         file->known = true;
@@ -260,15 +266,17 @@ bool copy_back(const install_session* session, repair_table* table, const medium
 void write_sums(const repair_table* table) {
     if (!table->sums_logged || !table->sums_changed || !sha256_available()) return;
     char path[SETUP_PATH_SIZE], fresh[SETUP_PATH_SIZE];
-    if (snprintf(path, sizeof path, "%s\\%s", table->folder, INSTALLED_SUMS_NAME) >= int(sizeof path) ||
+    if (snprintf(path, sizeof path, "%s\\%s", table->folder, INSTALLED_SUMS_NAME) >=
+            int(sizeof path) ||
         snprintf(fresh, sizeof fresh, "%s.new", path) >= int(sizeof fresh))
         return;
     FILE* out = host_fopen(fresh, "wb");
     bool whole = out != nullptr;
     for (int i = 0; whole && i < table->count; i++) {
         const repaired_file* file = &table->files[i];
-        if (file->known && fprintf(out, "%s  %llu  %s\n", file->expected.hex,
-                                   static_cast<unsigned long long>(file->expected.size), file->name) < 0)
+        if (file->known &&
+            fprintf(out, "%s  %llu  %s\n", file->expected.hex,
+                    static_cast<unsigned long long>(file->expected.size), file->name) < 0)
             whole = false;
     }
     if (out && fclose(out) != 0) whole = false;
@@ -279,7 +287,9 @@ void write_sums(const repair_table* table) {
 
 } // namespace
 
-const repair_outcome* last_repair() { return &g_outcome; }
+const repair_outcome* last_repair() {
+    return &g_outcome;
+}
 
 int repair_installation(install_session* session, const installed_product* installed) {
     g_outcome = {};
@@ -322,7 +332,8 @@ int repair_command(install_session* session) {
     // downgrade), which installs over it and records what it changes.
     const char* version = "";
     settings_get_string(session->settings, "Registry Settings", "Version", &version);
-    if (version && *version && installed.version[0] && compare_versions(installed.version, version) != 0) {
+    if (version && *version && installed.version[0] &&
+        compare_versions(installed.version, version) != 0) {
         setup_message_key("ErrRepairVersion", "ss", installed.version, version);
         return 1;
     }

@@ -17,9 +17,10 @@ struct repair_outcome {
 const repair_outcome* last_repair();
 
 // Repairs `installed` from the session's medium (session->source). SCREEN_ADVANCE when the
-// installation is intact afterwards, SCREEN_QUIT when it was cancelled or failed (reported). Files the log does not record are
-// never touched, intact files are not rewritten, and the log is not written; the checksums
-// beside it are written again when a copied file differs from what they said.
+// installation is intact afterwards, SCREEN_QUIT when it was cancelled or failed (reported). Files
+// the log does not record are never touched, intact files are not rewritten, and the log is not
+// written; the checksums beside it are written again when a copied file differs from what they
+// said.
 int repair_installation(install_session* session, const installed_product* installed);
 
 // "setup /repair": finds the product's installation by its uninstall entry and repairs it from

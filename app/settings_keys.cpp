@@ -184,8 +184,9 @@ const setting_key settings_keys[] = {
                     "ss", "repair", "A repair from a medium of another version (the installed, the medium's)."),
     message_default("RepairIntact", "The installation is intact: no file needed repair.", "", "repair",
                     "A repair found every installed file as it was installed."),
-    message_default("RepairDone", "Missing or changed files copied back from the installation medium: %d. The installation is "
-                    "intact.",
+    message_default("RepairDone",
+                    "Missing or changed files copied back from the installation medium: %d. The "
+                    "installation is intact.",
                     "i", "repair", "A repair copied files back (how many); the installation is intact now."),
     message_default("ErrRepairLeft", "Installed files still missing or changed: %d.", "i", "repair",
                     "A repair could not copy every damaged file back (how many are left)."),

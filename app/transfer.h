@@ -31,9 +31,9 @@ enum class copy_result { copied, skipped, cancelled };
 // against the medium's `record` (null: unchecked), with Retry and Cancel after a failure and
 // a damaged source. A file already at `path` is set aside first (its place in `aside`,
 // SETUP_PATH_SIZE bytes, "" when none) and put back unless the copy is kept; `log` records the
-// new file (a closed log records nothing). `sum` holds what was written. skipped after the message when the
-// destination cannot be made; cancelled when the user cancelled or gave up (nothing written
-// is kept).
+// new file (a closed log records nothing). `sum` holds what was written. skipped after the
+// message when the destination cannot be made; cancelled when the user cancelled or gave up
+// (nothing written is kept).
 copy_result transfer_copy_file(install_log* log, const char* line_text, const char* source, const char* path,
                                const medium_sum* record, file_sum* sum, char* aside);
 // The progress bar of the installing screen, from the settings' pictures (a message when it

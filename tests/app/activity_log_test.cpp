@@ -21,7 +21,8 @@ bool contains(const std::string& text, const std::string& part) {
 void expect_timed_lines(const std::string& text) {
     std::regex timed(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  \S.*)");
     size_t lines = 0;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, lines++) {
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1, lines++) {
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         EXPECT_TRUE(std::regex_match(line, timed)) << line;
@@ -48,10 +49,11 @@ TEST(ActivityLog, InstallAndUninstallAppendWhatTheyDidWithTimes) {
     ASSERT_EQ(removed.status, 0) << removed.output;
     std::string after = read_file(log);
     EXPECT_EQ(after.substr(0, text.size()), text);
-    for (const char* entry : {"qvuninst started: -y", "Removed C:\\GAMES\\Courier\\game.exe",
-                              "Removed HKEY_LOCAL_MACHINE\\SOFTWARE\\Lantern Games\\Courier",
-                              "Removed C:\\WINDOWS\\Start Menu\\Programs\\Lantern Games\\Courier.lnk",
-                              "qvuninst ended with exit status 0"})
+    for (const char* entry :
+         {"qvuninst started: -y", "Removed C:\\GAMES\\Courier\\game.exe",
+          "Removed HKEY_LOCAL_MACHINE\\SOFTWARE\\Lantern Games\\Courier",
+          "Removed C:\\WINDOWS\\Start Menu\\Programs\\Lantern Games\\Courier.lnk",
+          "qvuninst ended with exit status 0"})
         EXPECT_TRUE(contains(after, entry)) << entry << "\n" << after;
     expect_timed_lines(after);
 }
@@ -63,9 +65,10 @@ TEST(ActivityLog, QuestionsAndTheirAnswersAreKept) {
     ProgramResult installed = m.setup("'/log=" + log + "'");
     EXPECT_EQ(installed.status, 1) << installed.output;
     std::string text = read_file(log);
-    for (const char* entry : {"Question: cannot read files\\level.dat data\\level.dat", "Answer: Cancel",
-                              "Message: Installation failed; everything it made has been removed.",
-                              "setup ended with exit status 1"})
+    for (const char* entry :
+         {"Question: cannot read files\\level.dat data\\level.dat", "Answer: Cancel",
+          "Message: Installation failed; everything it made has been removed.",
+          "setup ended with exit status 1"})
         EXPECT_TRUE(contains(text, entry)) << entry << "\n" << text;
 }
 
@@ -78,7 +81,8 @@ TEST(ActivityLog, ALogThatCannotBeOpenedStopsTheRunBeforeAnythingIsMade) {
     EXPECT_FALSE(fs::exists(m.c("GAMES")));
 
     ASSERT_EQ(m.setup("").status, 0);
-    ProgramResult kept = m.uninstall("-y '-fC:\\GAMES\\Courier\\uninst.log' '/log=" + nowhere + "'");
+    ProgramResult kept =
+        m.uninstall("-y '-fC:\\GAMES\\Courier\\uninst.log' '/log=" + nowhere + "'");
     EXPECT_EQ(kept.status, 1) << kept.output;
     EXPECT_TRUE(contains(kept.output, "cannot be opened")) << kept.output;
     EXPECT_TRUE(fs::exists(m.c("GAMES/Courier/game.exe")));

@@ -40,9 +40,10 @@ TEST(Verify, ListsMissingChangedAndAddedFilesAndWritesNothing) {
     auto before = m.snapshot();
     ProgramResult damaged = m.uninstall(std::string("--verify ") + LOG);
     EXPECT_EQ(damaged.status, 1) << damaged.output;
-    for (const char* line : {"missing  C:\\GAMES\\Courier\\game.exe", "changed  C:\\GAMES\\Courier\\data\\level.dat",
-                             "added    C:\\GAMES\\Courier\\data\\save1.sav",
-                             "added    C:\\GAMES\\Courier\\mods\\mod.pak"})
+    for (const char* line :
+         {"missing  C:\\GAMES\\Courier\\game.exe", "changed  C:\\GAMES\\Courier\\data\\level.dat",
+          "added    C:\\GAMES\\Courier\\data\\save1.sav",
+          "added    C:\\GAMES\\Courier\\mods\\mod.pak"})
         EXPECT_TRUE(contains(damaged.output, line)) << line << "\n" << damaged.output;
     EXPECT_FALSE(contains(damaged.output, "uninst.log")) << damaged.output;
     EXPECT_EQ(m.snapshot(), before);
@@ -52,16 +53,20 @@ TEST(Verify, ListsMissingChangedAndAddedFilesAndWritesNothing) {
     std::ofstream(m.c("GAMES/Courier/data/level.dat"), std::ios::binary) << std::string(16, 'l');
     ProgramResult added = m.uninstall(std::string("--verify ") + LOG);
     EXPECT_EQ(added.status, 0) << added.output;
-    EXPECT_TRUE(contains(added.output, "added    C:\\GAMES\\Courier\\mods\\mod.pak")) << added.output;
+    EXPECT_TRUE(contains(added.output, "added    C:\\GAMES\\Courier\\mods\\mod.pak"))
+        << added.output;
 
     // Without the checksums a missing file is still found; a changed one cannot be.
     fs::remove(m.c("GAMES/Courier/uninst.sha256"));
     fs::remove(m.c("GAMES/Courier/game.exe"));
     ProgramResult unhashed = m.uninstall(std::string("--verify ") + LOG);
     EXPECT_EQ(unhashed.status, 1) << unhashed.output;
-    EXPECT_TRUE(contains(unhashed.output, "missing  C:\\GAMES\\Courier\\game.exe")) << unhashed.output;
-    EXPECT_TRUE(contains(unhashed.output, "missing  C:\\GAMES\\Courier\\uninst.sha256")) << unhashed.output;
-    EXPECT_TRUE(contains(unhashed.output, "cannot be read: only missing files are found")) << unhashed.output;
+    EXPECT_TRUE(contains(unhashed.output, "missing  C:\\GAMES\\Courier\\game.exe"))
+        << unhashed.output;
+    EXPECT_TRUE(contains(unhashed.output, "missing  C:\\GAMES\\Courier\\uninst.sha256"))
+        << unhashed.output;
+    EXPECT_TRUE(contains(unhashed.output, "cannot be read: only missing files are found"))
+        << unhashed.output;
 }
 
 std::string sha256_of(const std::string& bytes) {
@@ -83,7 +88,8 @@ void add_medium_sums(const Medium& m) {
         sums += sha256_of(bytes) + "  " + std::to_string(bytes.size()) + "  files\\" + name + "\n";
     }
     m.dir.write("db/sha256.sum", sums);
-    ProgramResult pack = run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'");
+    ProgramResult pack =
+        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'");
     ASSERT_EQ(pack.status, 0) << pack.output;
 }
 
@@ -100,7 +106,8 @@ TEST(Repair, CopiesBackOnlyTheMissingAndChangedFiles) {
 
     ProgramResult repaired = m.setup("/repair");
     EXPECT_EQ(repaired.status, 0) << repaired.output;
-    EXPECT_TRUE(contains(repaired.output, "copied back from the installation medium: 2.")) << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "copied back from the installation medium: 2."))
+        << repaired.output;
     EXPECT_EQ(read_file(folder + "game.exe"), "game");
     EXPECT_EQ(read_file(folder + "data/level.dat"), std::string(16, 'l'));
     EXPECT_EQ(read_file(folder + "data/save1.sav"), "saved game");
@@ -108,7 +115,8 @@ TEST(Repair, CopiesBackOnlyTheMissingAndChangedFiles) {
     EXPECT_EQ(fs::last_write_time(folder + "extra.dat"), old_time);
     EXPECT_EQ(read_file(folder + "uninst.log"), log);
     EXPECT_EQ(read_file(folder + "uninst.sha256"), sums);
-    for (const auto& [path, bytes] : m.snapshot()) EXPECT_FALSE(contains(path, "~setup")) << path;
+    for (const auto& [path, bytes] : m.snapshot())
+        EXPECT_FALSE(contains(path, "~setup")) << path;
     EXPECT_EQ(m.uninstall(std::string("--verify ") + LOG).status, 0);
 
     ProgramResult again = m.setup("/repair");
@@ -139,13 +147,16 @@ TEST(Repair, ADamagedMediumFileIsNotCopiedAndTheRepairFails) {
 
     ProgramResult repaired = m.setup("/repair");
     EXPECT_EQ(repaired.status, 1) << repaired.output;
-    EXPECT_TRUE(contains(repaired.output, "files\\level.dat of the installation medium is damaged")) << repaired.output;
-    EXPECT_TRUE(contains(repaired.output, "Installed files still missing or changed: 2.")) << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "files\\level.dat of the installation medium is damaged"))
+        << repaired.output;
+    EXPECT_TRUE(contains(repaired.output, "Installed files still missing or changed: 2."))
+        << repaired.output;
     EXPECT_EQ(read_file(folder + "data/level.dat"), std::string(16, 'X'));
     EXPECT_EQ(read_file(folder + "data/save1.sav"), "saved game");
     EXPECT_EQ(read_file(folder + "uninst.log"), log);
     EXPECT_EQ(read_file(folder + "uninst.sha256"), sums);
-    for (const auto& [path, bytes] : m.snapshot()) EXPECT_FALSE(contains(path, "~setup")) << path;
+    for (const auto& [path, bytes] : m.snapshot())
+        EXPECT_FALSE(contains(path, "~setup")) << path;
 }
 
 // Nothing to repair from: no installation, or one of another version than the medium's.
@@ -158,13 +169,19 @@ TEST(Repair, RefusesWithoutAnInstallationOfTheMediumsVersion) {
 
     ASSERT_EQ(m.setup("").status, 0);
     fs::remove(m.c("GAMES/Courier/game.exe"));
-    m.dir.write("db/setup.ini", settings("Courier", "").replace(settings("Courier", "").find("Version=1.0"), 11,
-                                                                 "Version=1.1"));
-    ASSERT_EQ(run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'").status, 0);
+    m.dir.write("db/setup.ini",
+                settings("Courier", "")
+                    .replace(settings("Courier", "").find("Version=1.0"), 11, "Version=1.1"));
+    ASSERT_EQ(
+        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'")
+            .status,
+        0);
     auto before = m.snapshot();
     ProgramResult newer = m.setup("/repair");
     EXPECT_EQ(newer.status, 1) << newer.output;
-    EXPECT_TRUE(contains(newer.output, "The installed version 1.0 is not this medium's version 1.1")) << newer.output;
+    EXPECT_TRUE(
+        contains(newer.output, "The installed version 1.0 is not this medium's version 1.1"))
+        << newer.output;
     EXPECT_EQ(m.snapshot(), before);
 }
 
@@ -174,7 +191,9 @@ TEST(Verify, AMissingLogIsAClearErrorAndChangesNothing) {
     auto before = m.snapshot();
     ProgramResult missing = m.uninstall("--verify '-fC:\\GAMES\\Nowhere\\uninst.log'");
     EXPECT_EQ(missing.status, 2) << missing.output;
-    EXPECT_TRUE(contains(missing.output, "C:\\GAMES\\Nowhere\\uninst.log: no such installation log")) << missing.output;
+    EXPECT_TRUE(
+        contains(missing.output, "C:\\GAMES\\Nowhere\\uninst.log: no such installation log"))
+        << missing.output;
     EXPECT_EQ(m.snapshot(), before);
 }
 
