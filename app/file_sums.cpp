@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/host.h"
 
 namespace {
@@ -16,6 +17,13 @@ bool is_hex(char c) {
 constexpr int LINE_SIZE = 1024;
 
 } // namespace
+
+int file_name_compare(const char* a, const char* b) {
+    for (;; a++, b++) {
+        int difference = (unsigned char)ascii_lower(*a) - (unsigned char)ascii_lower(*b);
+        if (difference || !*a) return difference;
+    }
+}
 
 bool file_sum_parse(const char* line, file_sum* sum) {
     for (int i = 0; i < 64; i++)

@@ -14,6 +14,8 @@ struct file_sum {
     const char* name; // into the line it was read from
 };
 
+// Orders names as the lists match them: letter case ignored.
+int file_name_compare(const char* a, const char* b);
 // Reads one line (its line end already cut) into `sum`; false when it is not a checksum line.
 // The name points into `line`.
 bool file_sum_parse(const char* line, file_sum* sum);

@@ -7,19 +7,11 @@
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "db/memory.h"
-#include "platform/ascii.h"
 
 namespace {
 
-int compare_names(const char* a, const char* b) {
-    for (;; a++, b++) {
-        int difference = (unsigned char)ascii_lower(*a) - (unsigned char)ascii_lower(*b);
-        if (difference || !*a) return difference;
-    }
-}
-
 int compare_records(const void* a, const void* b) {
-    return compare_names(static_cast<const medium_sum*>(a)->name, static_cast<const medium_sum*>(b)->name);
+    return file_name_compare(static_cast<const medium_sum*>(a)->name, static_cast<const medium_sum*>(b)->name);
 }
 
 } // namespace
@@ -70,7 +62,7 @@ const medium_sum* medium_sums_find(const medium_sums* sums, const char* source) 
     int32_t low = 0, high = sums->count;
     while (low < high) {
         int32_t middle = low + (high - low) / 2;
-        int order = compare_names(sums->records[middle].name, source);
+        int order = file_name_compare(sums->records[middle].name, source);
         if (order == 0) return &sums->records[middle];
         if (order < 0) low = middle + 1;
         else high = middle;

@@ -14,6 +14,7 @@
 #include "app/install_ui.h"
 #include "app/log_format.h"
 #include "app/medium_sums.h"
+#include "app/paths.h"
 #include "app/roll_back.h"
 #include "app/settings.h"
 #include "app/transfer.h"
@@ -44,15 +45,8 @@ struct repair_table {
 
 repair_outcome g_outcome;
 
-int compare_names(const char* a, const char* b) {
-    for (;; a++, b++) {
-        int difference = (unsigned char)ascii_lower(*a) - (unsigned char)ascii_lower(*b);
-        if (difference || !*a) return difference;
-    }
-}
-
 int compare_files(const void* a, const void* b) {
-    return compare_names(static_cast<const repaired_file*>(a)->name,
+    return file_name_compare(static_cast<const repaired_file*>(a)->name,
                          static_cast<const repaired_file*>(b)->name);
 }
 
@@ -77,8 +71,9 @@ void add_logged_file(const log_entry* entry, void* user) {
     auto* table = static_cast<repair_table*>(user);
     if (entry->kind != LOG_COPIED || table->out_of_memory) return;
     const char* name = name_below(table, entry->argument);
-    if (!name) return;
-    if (compare_names(name, INSTALLED_SUMS_NAME) == 0) {
+    // An edited log cannot lead the copy outside the folder.
+    if (!name || !path_stays_below(name)) return;
+    if (file_name_compare(name, INSTALLED_SUMS_NAME) == 0) {
         table->sums_logged = true;
         return;
     }
@@ -131,8 +126,9 @@ bool read_installation(const installed_product* installed, repair_table* table) 
     // the folder.
     log_header header;
     size_t length = strlen(table->folder);
-    if (length <= 3 && log_read_header(installed->log_path, &header) && header.destination[0])
-        snprintf(table->folder, sizeof table->folder, "%s", header.destination);
+    if (length <= 3 && log_read_header(installed->log_path, &header) && header.destination[0] &&
+        strlen(header.destination) < sizeof table->folder)
+        memcpy(table->folder, header.destination, strlen(header.destination) + 1);
     if (!log_for_each_entry(installed->log_path, add_logged_file, table)) {
         setup_message_key("ErrFindUninstLog", "s", installed->log_path);
         return false;
@@ -145,7 +141,7 @@ bool read_installation(const installed_product* installed, repair_table* table) 
     // A file an earlier installation copied too is recorded twice: it is looked at once.
     int kept = 0;
     for (int i = 0; i < table->count; i++) {
-        if (kept > 0 && compare_names(table->files[kept - 1].name, table->files[i].name) == 0) {
+        if (kept > 0 && file_name_compare(table->files[kept - 1].name, table->files[i].name) == 0) {
             heap_free(table->files[i].name);
             continue;
         }
@@ -296,7 +292,10 @@ int repair_installation(install_session* session, const installed_product* insta
     session->status = SCREEN_QUIT;
     repair_table table = {};
     medium_sums sums = {};
-    if (!read_installation(installed, &table)) return SCREEN_QUIT;
+    if (!read_installation(installed, &table)) {
+        free_table(&table);
+        return SCREEN_QUIT;
+    }
     if (medium_sums_load(&sums) != 0) {
         setup_message_key("ErrReadFile", "s", MEDIUM_SUMS_MEMBER);
         free_table(&table);
