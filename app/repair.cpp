@@ -344,9 +344,10 @@ int repair_command(install_session* session) {
     snprintf(session->destination, sizeof session->destination, "%s", installed.folder);
     int status = repair_installation(session, &installed);
     close_install_log(&session->log);
-    if (status == SCREEN_ADVANCE)
-        g_outcome.repaired ? setup_message_key("RepairDone", "i", g_outcome.repaired)
-                           : setup_message_key("RepairIntact", "");
+    if (status == SCREEN_ADVANCE && g_outcome.repaired)
+        setup_message_key("RepairDone", "i", g_outcome.repaired);
+    else if (status == SCREEN_ADVANCE)
+        setup_message_key("RepairIntact", "");
     else if (g_outcome.left)
         setup_message_key("ErrRepairLeft", "i", g_outcome.left);
     return status == SCREEN_ADVANCE ? 0 : 1;
