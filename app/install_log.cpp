@@ -136,11 +136,7 @@ int install_log_line(install_log* log, const char* format, ...) {
     va_start(args, format);
     int length = vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    // Every entry is also what the activity log tells of the run's changes.
-    if (!log->file) {
-        activity_log("%s", line);
-        return length;
-    }
+    if (!log->file) return length;
     if (length >= LOG_LINE_SIZE) {
         debug_printf("Log line too long, not written: %s...\n", line);
         return -1;
@@ -153,6 +149,7 @@ int install_log_line(install_log* log, const char* format, ...) {
         log->failed = true;
         return -1;
     }
+    // Every entry the log took is also what the activity log tells of the run's changes.
     activity_log("%s", line);
     return length;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/activity_log.h"
 #include "app/file_list.h"
 #include "app/file_sums.h"
 #include "app/install_log.h"
@@ -44,6 +45,11 @@ struct repair_table {
 };
 
 repair_outcome g_outcome;
+
+// A file is copied back under its name with this added, and takes its place once complete and
+// checked: a repair that fails or is stopped leaves the damaged file as it was, and the next
+// repair writes over what it left under this name.
+constexpr char COPY_SUFFIX[] = ".~repair";
 
 int compare_files(const void* a, const void* b) {
     return file_name_compare(static_cast<const repaired_file*>(a)->name,
@@ -208,7 +214,31 @@ void make_parents(install_log* log, const char* path) {
     char* slash = strrchr(folder, '\\');
     if (!slash) return;
     *slash = 0;
-    make_directory(log, folder);
+    if (host_path_type(folder) == HOST_PATH_NONE && make_directory(log, folder))
+        activity_log("MadeDir %s", folder);
+}
+
+// Copies one file back: under its name with COPY_SUFFIX first, then over the damaged one.
+// Whether it was copied, or the user cancelled (told after the message when not).
+copy_result copy_one(install_log* log, const repaired_file* file, const char* path,
+                     const medium_sums* sums, file_sum* sum) {
+    char copy[SETUP_PATH_SIZE], aside[SETUP_PATH_SIZE];
+    // What a repair that was stopped left goes first; a file that cannot go would be set aside.
+    if (snprintf(copy, sizeof copy, "%s%s", path, COPY_SUFFIX) >= int(sizeof copy) ||
+        (host_delete_file(copy) != 0 && host_path_type(copy) != HOST_PATH_NONE)) {
+        setup_message_key("ErrOpenWriteFile", "s", path);
+        return copy_result::skipped;
+    }
+    copy_result copied = transfer_copy_file(log, file->source, file->source, copy,
+                                            medium_sums_find(sums, file->source), sum, aside);
+    if (copied != copy_result::copied) return copied;
+    if (host_move_file(copy, path) != 0) {
+        setup_message_key("ErrWriteFile", "is", host_last_error(), path);
+        host_delete_file(copy);
+        return copy_result::skipped;
+    }
+    activity_log("Repaired %s", path);
+    return copy_result::copied;
 }
 
 // Copies back every file that is missing or changed. False when the user cancelled.
@@ -230,19 +260,16 @@ bool copy_back(const install_session* session, repair_table* table, const medium
     for (int i = 0; i < table->count; i++) {
         repaired_file* file = &table->files[i];
         if (file->state == INSTALLED_INTACT || !file->source) continue;
-        char path[SETUP_PATH_SIZE], aside[SETUP_PATH_SIZE];
+        char path[SETUP_PATH_SIZE];
         if (!full_path(table, file, path)) continue;
         make_parents(&unlogged, path);
         file_sum sum = {};
-        copy_result copied = transfer_copy_file(&unlogged, file->source, file->source, path,
-                                                medium_sums_find(sums, file->source), &sum, aside);
+        copy_result copied = copy_one(&unlogged, file, path, sums, &sum);
         if (copied == copy_result::cancelled) {
             progress_end();
             return false;
         }
         if (copied != copy_result::copied) continue;
-        // The file it replaced was damaged: nothing is kept of it.
-        if (aside[0]) host_delete_file(aside);
         if (!file->known || sum.size != file->expected.size ||
             strcmp(sum.hex, file->expected.hex) != 0)
             table->sums_changed = true;
@@ -250,7 +277,6 @@ bool copy_back(const install_session* session, repair_table* table, const medium
         file->known = true;
         file->state = INSTALLED_INTACT;
         g_outcome.repaired++;
-        debug_printf("Repaired %s\n", path);
     }
     progress_fill();
     progress_end();

@@ -133,8 +133,9 @@ TEST_F(DemoMedium, RepairOnTheScreenCopiesBackTheDamagedFilesOnly) {
     EXPECT_EQ(read_file(product("save.dat")), "saved game");
     EXPECT_TRUE(fs::exists(dir.file("demo_repair.png")));
     std::string text = read_file(log);
-    for (const char* entry : {"Copied C:\\GAMES\\COURIER\\data\\levels\\level3.dat",
-                              "Replaced C:\\GAMES\\COURIER\\readme.txt",
+    for (const char* entry : {"MadeDir C:\\GAMES\\COURIER\\data\\levels",
+                              "Repaired C:\\GAMES\\COURIER\\data\\levels\\level3.dat",
+                              "Repaired C:\\GAMES\\COURIER\\readme.txt",
                               "Message: Missing or changed files copied back from the installation medium: 4."})
         EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
     EXPECT_EQ(text.find("save.dat"), std::string::npos) << text;

@@ -116,7 +116,7 @@ TEST(Repair, CopiesBackOnlyTheMissingAndChangedFiles) {
     EXPECT_EQ(read_file(folder + "uninst.log"), log);
     EXPECT_EQ(read_file(folder + "uninst.sha256"), sums);
     for (const auto& [path, bytes] : m.snapshot())
-        EXPECT_FALSE(contains(path, "~setup")) << path;
+        EXPECT_FALSE(contains(path, "~")) << path;
     EXPECT_EQ(m.uninstall(std::string("--verify ") + LOG).status, 0);
 
     ProgramResult again = m.setup("/repair");
@@ -156,7 +156,7 @@ TEST(Repair, ADamagedMediumFileIsNotCopiedAndTheRepairFails) {
     EXPECT_EQ(read_file(folder + "uninst.log"), log);
     EXPECT_EQ(read_file(folder + "uninst.sha256"), sums);
     for (const auto& [path, bytes] : m.snapshot())
-        EXPECT_FALSE(contains(path, "~setup")) << path;
+        EXPECT_FALSE(contains(path, "~")) << path;
 }
 
 // Nothing to repair from: no installation, or one of another version than the medium's.
