@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/host.h"
 
 namespace {
@@ -39,6 +40,33 @@ void activity_log_close() {
     g_file = nullptr;
 }
 
+const char* activity_log_option(const char* argument) {
+    static const char WORD[] = "log=";
+    size_t length = sizeof WORD - 1;
+    if (!argument || (argument[0] != '-' && argument[0] != '/') || strlen(argument + 1) < length ||
+        !ascii_equal_nocase(argument + 1, length, WORD, length))
+        return nullptr;
+    return argument + 1 + length;
+}
+
+int activity_log_start(const char* program, int count, char** vector, const char** file) {
+    for (int i = 1; i < count; i++) {
+        *file = activity_log_option(vector[i]);
+        if (!*file) continue;
+        if (activity_log_open(*file) != 0) return -1;
+        char line[ENTRY_SIZE] = "";
+        for (int j = 1; j < count; j++)
+            snprintf(line + strlen(line), sizeof line - strlen(line), " %s", vector[j]);
+        activity_log("%s started:%s", program, line);
+    }
+    return 0;
+}
+
+void activity_log_end(const char* program, int status) {
+    activity_log("%s ended with exit status %d", program, status);
+    activity_log_close();
+}
+
 void activity_log(const char* format, ...) {
     if (!g_file) return;
     char text[ENTRY_SIZE];
@@ -54,4 +82,14 @@ void activity_log(const char* format, ...) {
             now.hour, now.minute, now.second, now.millisecond, text);
     // Each entry reaches the file at once: a run that is killed keeps what it did so far.
     fflush(g_file);
+}
+
+void activity_log_tell(const char* format, ...) {
+    char text[ENTRY_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fprintf(stderr, "%s\n", text);
+    activity_log("Message: %s", text);
 }

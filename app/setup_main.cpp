@@ -28,7 +28,6 @@
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "db/font.h"
-#include "platform/ascii.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "ui/fontmgr.h"
@@ -79,34 +78,6 @@ int take_preview_folder(const char* folder) {
     return 0;
 }
 
-// The file of a "/log=FILE" option, or null for another argument.
-const char* log_value(const char* option) {
-    static const char LOG_OPTION[] = "log=";
-    if (!option || (option[0] != '-' && option[0] != '/')) return nullptr;
-    size_t length = sizeof LOG_OPTION - 1;
-    return strlen(option + 1) >= length && ascii_equal_nocase(option + 1, length, LOG_OPTION, length)
-               ? option + 1 + length
-               : nullptr;
-}
-
-// Opens the activity log of a "/log=FILE" option, in the folder setup was started in. 0, or -1
-// after the message: a run that was asked to keep a log does not run without it.
-int open_activity_log(int count, char** vector) {
-    for (int i = 1; i < count; i++) {
-        const char* file = log_value(vector[i]);
-        if (!file) continue;
-        if (activity_log_open(file) != 0) {
-            system_message_box("The log file '%s' cannot be opened: %s", file, host_last_error_text());
-            return -1;
-        }
-        char line[1024] = "";
-        for (int j = 1; j < count; j++)
-            snprintf(line + strlen(line), sizeof line - strlen(line), " %s", vector[j]);
-        activity_log("setup started:%s", line);
-    }
-    return 0;
-}
-
 // Reads the options; returns 1 when they asked for help (after showing it), 0 otherwise, and -1
 // for an option that cannot be used (after its message).
 int parse_options(int count, char** vector, unattended_options* unattended) {
@@ -114,7 +85,7 @@ int parse_options(int count, char** vector, unattended_options* unattended) {
     for (int i = 1; i < count; i++) {
         const char* option = vector[i];
         if (!option || (option[0] != '-' && option[0] != '/')) continue;
-        if (unattended_option(option, unattended) || log_value(option)) continue;
+        if (unattended_option(option, unattended) || activity_log_option(option)) continue;
         if (const char* folder = preview_value(option)) {
             if (take_preview_folder(folder) != 0) return -1;
             continue;
@@ -384,9 +355,13 @@ int setup_run(int argument_count, char** argument_vector) {
 } // namespace
 
 int setup_main(int argument_count, char** argument_vector) {
-    if (open_activity_log(argument_count, argument_vector) != 0) return SETUP_START_FAILED;
+    // A run that was asked to keep a log does not run without it.
+    const char* log = nullptr;
+    if (activity_log_start("setup", argument_count, argument_vector, &log) != 0) {
+        system_message_box("The log file '%s' cannot be opened: %s", log, host_last_error_text());
+        return SETUP_START_FAILED;
+    }
     int status = setup_run(argument_count, argument_vector);
-    activity_log("setup ended with exit status %d", status);
-    activity_log_close();
+    activity_log_end("setup", status);
     return status;
 }

@@ -1,7 +1,6 @@
 // The unattended installation on top of the install logic and the console seam.
 #include "app/unattended.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -36,19 +35,8 @@ int find_type(const install_session* session, const char* name) {
 
 void interrupted() { console_ui_request_cancel(); }
 
-// Tells the user one line on standard error, and the activity log with it.
-__attribute__((format(printf, 1, 2))) void tell(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    fprintf(stderr, "%s\n", text);
-    activity_log("Message: %s", text);
-}
-
 void print_entry(const log_entry* entry, void*) {
-    tell("  %s", entry->argument);
+    activity_log_tell("  %s", entry->argument);
 }
 
 // Tells how the roll-back of a cancelled installation went. Everything it made is gone: 5 after
@@ -59,15 +47,16 @@ int report_roll_back(const install_session* session, bool failed) {
     const char* log_path = session->log.location;
     const char* what = failed ? "Installation failed" : "Installation interrupted";
     if (left == 0) {
-        tell("%s; everything it made has been removed.", what);
+        activity_log_tell("%s; everything it made has been removed.", what);
         return failed ? UNATTENDED_NOTHING : UNATTENDED_CANCELLED;
     }
     if (left < 0) {
-        tell("%s; its log %s cannot be read, so what it made could not be removed.", what, log_path);
+        activity_log_tell("%s; its log %s cannot be read, so what it made could not be removed.", what,
+                          log_path);
         return UNATTENDED_PROBLEMS;
     }
-    tell("%s; %d item%s could not be removed (listed in %s):", what, left,
-            left == 1 ? "" : "s", log_path);
+    activity_log_tell("%s; %d item%s could not be removed (listed in %s):", what, left,
+                      left == 1 ? "" : "s", log_path);
     log_for_each_entry(log_path, print_entry, nullptr);
     return UNATTENDED_PROBLEMS;
 }
@@ -114,7 +103,7 @@ int unattended_install(install_session* session, const unattended_options* optio
         for (int i = 0; i < session->type_count; i++)
             snprintf(types + strlen(types), sizeof types - strlen(types), "%s %s", i ? "," : "",
                      session->types[i].name);
-        tell("There is no install type '%s'. The types are:%s", options->type, types);
+        activity_log_tell("There is no install type '%s'. The types are:%s", options->type, types);
         return UNATTENDED_NOTHING;
     }
     // Without a folder the panel's offer: the default folder on the first drive with room.
@@ -131,12 +120,11 @@ int unattended_install(install_session* session, const unattended_options* optio
         if (!options->folder && offered == 0) {
             char why[256];
             describe_missing_room(session, type, why, sizeof why);
-            tell("%s", why);
+            activity_log_tell("%s", why);
         }
         return UNATTENDED_NOTHING;
     }
-    tell("Installing '%s' into %s", install_session_type(session).name,
-            session->destination);
+    activity_log_tell("Installing '%s' into %s", install_session_type(session).name, session->destination);
 
     host_on_interrupt(interrupted);
     int messages_before = console_ui_message_count();

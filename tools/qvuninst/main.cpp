@@ -1,7 +1,6 @@
 // qvuninst: removes an installed product by its installation log, or lists the products that
 // can be removed. Registered by the installer as "C:\WINDOWS\qvuninst.exe -f<log path>".
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,27 +23,11 @@ const char USAGE[] =
     "The log path is in Windows form (C:\\GAMES\\uninst.log, any path with a drive letter) or a\n"
     "host path.\n";
 
-// Tells the user of a problem on standard error, and the activity log with it.
-__attribute__((format(printf, 1, 2))) void complain(const char* format, ...) {
-    char text[2048];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    fprintf(stderr, "%s\n", text);
-    activity_log("Message: %s", text);
-}
-
-// The file of a "/log=FILE" (or "-log=FILE") option, or null for another argument.
-const char* log_value(const char* option) {
-    return (option[0] == '-' || option[0] == '/') && !strncmp(option + 1, "log=", 4) ? option + 5 : nullptr;
-}
-
 int list_products() {
     std::vector<installed_product> products;
     std::string error;
     if (!installed_products(&products, &error)) {
-        complain("qvuninst: the registry cannot be read: %s", error.c_str());
+        activity_log_tell("qvuninst: the registry cannot be read: %s", error.c_str());
         return 1;
     }
     if (products.empty()) printf("No installed products.\n");
@@ -97,7 +80,7 @@ int run(int argc, char** argv) {
         const char* option = argv[i];
         if ((option[0] == '-' || option[0] == '/') && (option[1] == 'f' || option[1] == 'F')) {
             log_path = option[2] ? option + 2 : (i + 1 < argc ? argv[++i] : "");
-        } else if (log_value(option)) {
+        } else if (activity_log_option(option)) {
             continue;
         } else if (!strcmp(option, "-y") || !strcmp(option, "/y")) {
             yes = true;
@@ -106,7 +89,7 @@ int run(int argc, char** argv) {
         } else if (!strcmp(option, "-l") || !strcmp(option, "/l")) {
             list = true;
         } else {
-            complain("qvuninst: unknown option '%s'", option);
+            activity_log_tell("qvuninst: unknown option '%s'", option);
             fprintf(stderr, "%s", USAGE);
             return 2;
         }
@@ -123,7 +106,7 @@ int run(int argc, char** argv) {
     if (!windows && log_path.find('/') != std::string::npos) {
         char windows[HOST_PATH_MAX];
         if (host_to_windows_path(log_path.c_str(), windows, sizeof windows) != 0) {
-            complain("qvuninst: %s lies outside the drives", log_path.c_str());
+            activity_log_tell("qvuninst: %s lies outside the drives", log_path.c_str());
             return 2;
         }
         log_path = windows;
@@ -131,16 +114,16 @@ int run(int argc, char** argv) {
     install_log log;
     std::string error;
     if (!read_install_log(log_path, &log, &error)) {
-        complain("qvuninst: %s", error.c_str());
+        activity_log_tell("qvuninst: %s", error.c_str());
         return 2;
     }
     if (check) return verify(log, log_path);
     if (host_check_machine() != 0) {
-        complain("qvuninst: %s", host_last_error_text());
+        activity_log_tell("qvuninst: %s", host_last_error_text());
         return 1;
     }
     if (!yes && !confirmed(log, log_path)) {
-        complain("Nothing removed.");
+        activity_log_tell("Nothing removed.");
         return 1;
     }
     uninstall_report report = uninstall(log, log_path);
@@ -161,19 +144,12 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++) {
-        const char* file = log_value(argv[i]);
-        if (!file) continue;
-        if (activity_log_open(file) != 0) {
-            fprintf(stderr, "qvuninst: the log file '%s' cannot be opened: %s\n", file, host_last_error_text());
-            return 1;
-        }
-        std::string line;
-        for (int j = 1; j < argc; j++) line += std::string(" ") + argv[j];
-        activity_log("qvuninst started:%s", line.c_str());
+    const char* file = nullptr;
+    if (activity_log_start("qvuninst", argc, argv, &file) != 0) {
+        fprintf(stderr, "qvuninst: the log file '%s' cannot be opened: %s\n", file, host_last_error_text());
+        return 1;
     }
     int status = run(argc, argv);
-    activity_log("qvuninst ended with exit status %d", status);
-    activity_log_close();
+    activity_log_end("qvuninst", status);
     return status;
 }
