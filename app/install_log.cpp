@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/activity_log.h"
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/roll_back.h"
@@ -148,6 +149,8 @@ int install_log_line(install_log* log, const char* format, ...) {
         log->failed = true;
         return -1;
     }
+    // Every entry the log took is also what the activity log tells of the run's changes.
+    activity_log("%s", line);
     return length;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/activity_log.h"
 #include "app/console_ui.h"
 #include "app/message_format.h"
 #include "app/settings.h"
@@ -14,6 +15,7 @@ const install_ui* g_ui = &console_ui;
 uint32_t g_text_color = 0;
 
 void show(const char* text) {
+    activity_log("Message: %s", text);
     const install_ui* ui = install_ui_current();
     bool hidden = ui->pointer_hidden();
     if (hidden) ui->pointer_show();
@@ -51,7 +53,9 @@ int setup_retry_text(const char* text) {
     const install_ui* ui = install_ui_current();
     bool hidden = ui->pointer_hidden();
     if (hidden) ui->pointer_show();
+    activity_log("Question: %s", text);
     int retry = ui->ask_retry(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
+    activity_log("Answer: %s", retry ? "Retry" : "Cancel");
     if (hidden) ui->pointer_hide();
     return retry ? 1 : 0;
 }
@@ -70,7 +74,11 @@ int install_cancel_requested() {
     if (ui->poll_input() != KEY_ESCAPE) return 0;
     bool hidden = ui->pointer_hidden();
     ui->pointer_show();
-    if (ui->ask_yes_no(170, 140, SETUP_DIALOG_STYLE, get_message_text("InstallCancelStr"))) return 1;
+    const char* question = get_message_text("InstallCancelStr");
+    activity_log("Question: %s", question);
+    int yes = ui->ask_yes_no(170, 140, SETUP_DIALOG_STYLE, question);
+    activity_log("Answer: %s", yes ? "Yes" : "No");
+    if (yes) return 1;
     if (hidden) ui->pointer_hide();
     return 0;
 }

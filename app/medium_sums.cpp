@@ -7,42 +7,11 @@
 #include "db/debug.h"
 #include "db/file_db.h"
 #include "db/memory.h"
-#include "platform/ascii.h"
 
 namespace {
 
-int compare_names(const char* a, const char* b) {
-    for (;; a++, b++) {
-        int difference = (unsigned char)ascii_lower(*a) - (unsigned char)ascii_lower(*b);
-        if (difference || !*a) return difference;
-    }
-}
-
 int compare_records(const void* a, const void* b) {
-    return compare_names(static_cast<const medium_sum*>(a)->name, static_cast<const medium_sum*>(b)->name);
-}
-
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-// Reads one line (cut at its end, in place) of `digits` hexadecimal digits, its size and its
-// name; false when it is not a record.
-bool parse_line(char* line, int digits, char* hex, uint64_t* size_out, const char** name) {
-    for (int i = 0; i < digits; i++)
-        if (!is_hex(line[i])) return false;
-    if (line[digits] != ' ' || line[digits + 1] != ' ' || line[digits + 2] < '0' || line[digits + 2] > '9')
-        return false;
-    char* end = line + digits + 2;
-    uint64_t size = 0;
-    for (; *end >= '0' && *end <= '9'; end++) {
-        if (size > (UINT64_MAX - 9) / 10) return false;
-        size = size * 10 + uint64_t(*end - '0');
-    }
-    if (end[0] != ' ' || end[1] != ' ' || !end[2]) return false;
-    memcpy(hex, line, size_t(digits));
-    hex[digits] = 0;
-    *size_out = size;
-    *name = end + 2;
-    return true;
+    return file_name_compare(static_cast<const medium_sum*>(a)->name, static_cast<const medium_sum*>(b)->name);
 }
 
 // Reads the member `name` whole into a new block with a NUL after it. Null when it is absent,
@@ -90,7 +59,7 @@ int attach_fast_sums(medium_sums* sums) {
         uint64_t size;
         const char* name;
         medium_sum* record = nullptr;
-        if (parse_line(line, 2 * XXH128_DIGEST_BYTES, hex, &size, &name))
+        if (file_hash_line_parse(line, 2 * XXH128_DIGEST_BYTES, hex, &size, &name))
             record = const_cast<medium_sum*>(medium_sums_find(sums, name));
         if (record && record->size == size) memcpy(record->fast, hex, sizeof hex);
         else debug_printf("%s: skipped a line that names no checked file\n", MEDIUM_FAST_SUMS_MEMBER);
@@ -116,12 +85,8 @@ int medium_sums_load(medium_sums* sums) {
     }
     each_line(sums->text, [&](char* line) {
         medium_sum& record = sums->records[sums->count];
-        if (parse_line(line, 2 * SHA256_DIGEST_BYTES, record.hex, &record.size, &record.name)) {
-            record.fast[0] = 0;
-            sums->count++;
-        } else {
-            debug_printf("%s: skipped a line that is not a checksum\n", MEDIUM_SUMS_MEMBER);
-        }
+        if (file_sum_parse(line, &record)) sums->count++;
+        else debug_printf("%s: skipped a line that is not a checksum\n", MEDIUM_SUMS_MEMBER);
     });
     qsort(sums->records, size_t(sums->count), sizeof(medium_sum), compare_records);
     if (attach_fast_sums(sums) != 0) {
@@ -141,7 +106,7 @@ const medium_sum* medium_sums_find(const medium_sums* sums, const char* source) 
     int32_t low = 0, high = sums->count;
     while (low < high) {
         int32_t middle = low + (high - low) / 2;
-        int order = compare_names(sums->records[middle].name, source);
+        int order = file_name_compare(sums->records[middle].name, source);
         if (order == 0) return &sums->records[middle];
         if (order < 0) low = middle + 1;
         else high = middle;

@@ -6,18 +6,13 @@
 
 #include <cstdint>
 
-#include "platform/sha256.h"
-#include "platform/xxh128.h"
+#include "app/file_sums.h"
 
 constexpr char MEDIUM_SUMS_MEMBER[] = "sha256.sum";
 constexpr char MEDIUM_FAST_SUMS_MEMBER[] = "xxh128.sum";
 
-struct medium_sum {
-    char hex[SHA256_HEX_SIZE];
-    char fast[XXH128_HEX_SIZE];  // the XXH3-128 of the same size, "" when the build recorded none
-    uint64_t size;
-    const char* name; // into the table's text
-};
+// A record's name points into the table's text; its XXH3-128 is "" when the build recorded none.
+using medium_sum = file_sum;
 
 struct medium_sums {
     char* text;         // the member's bytes, the names cut out in place

@@ -188,6 +188,13 @@ const message_picture INSTALLING_MESSAGES[] = {
     {"ErrCreateShortcut", [](const samples& s) { setup_message_key("ErrCreateShortcut", "s", s.shortcut); }},
     {"ErrFindUninstLog", [](const samples& s) { setup_message_key("ErrFindUninstLog", "s", s.log); }},
     {"ErrDeinstall", [](const samples&) { setup_message_key("ErrDeinstall", ""); }},
+    // A repair's, over the same screen.
+    {"ErrNotInstalled", [](const samples&) { setup_message_key("ErrNotInstalled", ""); }},
+    {"ErrNotOnMedium", [](const samples& s) { setup_message_key("ErrNotOnMedium", "s", s.installed_file); }},
+    {"ErrRepairVersion", [](const samples&) { setup_message_key("ErrRepairVersion", "ss", "1.0", "1.1"); }},
+    {"RepairIntact", [](const samples&) { setup_message_key("RepairIntact", ""); }},
+    {"RepairDone", [](const samples&) { setup_message_key("RepairDone", "i", 3); }},
+    {"ErrRepairLeft", [](const samples&) { setup_message_key("ErrRepairLeft", "i", 1); }},
 };
 
 template <size_t N>

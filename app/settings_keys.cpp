@@ -172,6 +172,24 @@ const setting_key settings_keys[] = {
                     "s", "file transfer",
                     "A product file (its name on the medium) differs from the size or checksum recorded "
                     "when the medium was built."),
+    message_default("ErrNotInstalled", "The product is not installed on this machine: there is nothing to repair.",
+                    "", "repair", "A repair was asked for, but the product has no uninstall entry."),
+    message_default("ErrNotOnMedium",
+                    "The installed file %s is missing or changed, and no file list of this installation "
+                    "medium names it: it cannot be repaired from here.",
+                    "s", "repair", "A damaged installed file (its name below the folder) has no source."),
+    message_default("ErrRepairVersion",
+                    "The installed version %s is not this medium's version %s: install it to change "
+                    "versions; a repair only puts back the installed version's own files.",
+                    "ss", "repair", "A repair from a medium of another version (the installed, the medium's)."),
+    message_default("RepairIntact", "The installation is intact: no file needed repair.", "", "repair",
+                    "A repair found every installed file as it was installed."),
+    message_default("RepairDone",
+                    "Missing or changed files copied back from the installation medium: %d. The "
+                    "installation is intact.",
+                    "i", "repair", "A repair copied files back (how many); the installation is intact now."),
+    message_default("ErrRepairLeft", "Installed files still missing or changed: %d.", "i", "repair",
+                    "A repair could not copy every damaged file back (how many are left)."),
     message("ErrWriteFile", SETTING_WANTED, "is", "file transfer",
             "Writing failed (the system's error number, the path)."),
     message_default("ErrRoomNeeded",

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/activity_log.h"
 #include "app/drives.h"
 #include "app/install_log.h"
 #include "app/install_ui.h"
@@ -15,6 +16,7 @@
 #include "app/macros.h"
 #include "app/medium_check.h"
 #include "app/preview.h"
+#include "app/repair.h"
 #include "app/screen_start.h"
 #include "app/screen_ui.h"
 #include "app/screens.h"
@@ -83,7 +85,7 @@ int parse_options(int count, char** vector, unattended_options* unattended) {
     for (int i = 1; i < count; i++) {
         const char* option = vector[i];
         if (!option || (option[0] != '-' && option[0] != '/')) continue;
-        if (unattended_option(option, unattended)) continue;
+        if (unattended_option(option, unattended) || activity_log_option(option)) continue;
         if (const char* folder = preview_value(option)) {
             if (take_preview_folder(folder) != 0) return -1;
             continue;
@@ -224,6 +226,7 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
     }
     if (unattended->silent) {
         if (!read_install_types(session)) return SETUP_START_FAILED;
+        if (unattended->repair) return unattended_repair(session);
         build_drive_lists(session);
         return unattended_install(session, unattended);
     }
@@ -239,11 +242,19 @@ int run_after_start_up(install_session* session, const unattended_options* unatt
         return 1;
     }
     screen_ui_catch_interrupts(true);
-    run_install_stages(session, setup_stages);
+    int repaired = 0;
+    if (unattended->repair) {
+        // The installing screen's background and progress bar while the files are copied back.
+        installing_background(session);
+        repaired = repair_command(session);
+    } else {
+        run_install_stages(session, setup_stages);
+    }
     bool interrupted = screen_ui_interrupted();
     screen_ui_catch_interrupts(false);
     // A played input script that ran out stopped the run (and rolled back a copy under way).
     if (screen_ui_script_ended()) return INPUT_SCRIPT_ENDED_STATUS;
+    if (unattended->repair) return repaired;
     if (interrupted) return interrupted_status(session);
     return session->stage_failed ? SETUP_START_FAILED : 0;
 }
@@ -308,7 +319,9 @@ void setup_shutdown(install_session* session) {
     debug_printf("%d bytes of total memory still allocated.\n", tracked_total());
 }
 
-int setup_main(int argument_count, char** argument_vector) {
+namespace {
+
+int setup_run(int argument_count, char** argument_vector) {
     unattended_options unattended = {};
     int parsed = parse_options(argument_count, argument_vector, &unattended);
     if (parsed != 0) return parsed > 0 ? 0 : SETUP_START_FAILED;
@@ -337,4 +350,18 @@ int setup_main(int argument_count, char** argument_vector) {
     setup_shutdown(&session);
     host_set_cwd(saved_folder);
     return result;
+}
+
+} // namespace
+
+int setup_main(int argument_count, char** argument_vector) {
+    // A run that was asked to keep a log does not run without it.
+    const char* log = nullptr;
+    if (activity_log_start("setup", argument_count, argument_vector, &log) != 0) {
+        system_message_box("The log file '%s' cannot be opened: %s", log, host_last_error_text());
+        return SETUP_START_FAILED;
+    }
+    int status = setup_run(argument_count, argument_vector);
+    activity_log_end("setup", status);
+    return status;
 }

@@ -33,6 +33,8 @@ constexpr int KEPT_NAMES = 99;
 constexpr size_t CHUNK_SIZE = 256 * 1024;
 unsigned char g_chunk[CHUNK_SIZE];
 uint64_t g_written = 0;
+// The bytes the bar counts towards: the install type's size, or what a repair copies back.
+uint64_t g_total = 0;
 double g_shown_fraction = 0;
 // The checksums the medium's build recorded; empty for a medium without them.
 medium_sums g_sums;
@@ -45,13 +47,7 @@ struct installed_sums {
 };
 installed_sums g_installed;
 
-// What one pass read: its size and, when this build hashes, its SHA-256.
-struct pass_sum {
-    uint64_t size;
-    char hex[SHA256_HEX_SIZE];
-};
-
-void add_installed_sum(const char* name, const pass_sum& sum) {
+void add_installed_sum(const char* name, const file_sum& sum) {
     if (!sha256_available() || g_installed.out_of_memory) return;
     char line[SHA256_HEX_SIZE + 32 + SETUP_PATH_SIZE];
     int length = snprintf(line, sizeof line, "%s  %llu  %s\n", sum.hex, static_cast<unsigned long long>(sum.size), name);
@@ -97,8 +93,6 @@ const char* quoted_name(const char* text, char* out, bool report) {
     copy_name(out, text, size_t(close - text));
     return close + 1;
 }
-
-enum class copy_result { done, cancelled };
 
 // How one pass over a source ended. A damaged source read in full but is not the file the
 // medium was built with.
@@ -194,9 +188,7 @@ pass_result write_failure(int error) {
 // `record` (when the medium has one) is damaged. Where the medium recorded the faster
 // XXH3-128 too, only that is computed: the file is then the one whose SHA-256 the build
 // recorded, which goes into `sum`.
-pass_result copy_pass(install_session* session, host_source* in, FILE* out, const medium_sum* record,
-                      pass_sum* sum) {
-    uint64_t type_size = install_session_type(session).size;
+pass_result copy_pass(host_source* in, FILE* out, const medium_sum* record, file_sum* sum) {
     const bool fast = record && record->fast[0] && xxh128_available();
     sha256_state hash;
     xxh128_state fast_hash;
@@ -213,7 +205,7 @@ pass_result copy_pass(install_session* session, host_source* in, FILE* out, cons
             else sha256_add(&hash, g_chunk + at, block);
             size += block;
             g_written += block;
-            progress_update(g_written, type_size);
+            progress_update(g_written, g_total);
         }
         if (fwrite(g_chunk, 1, size_t(got), out) != size_t(got)) return write_failure(errno);
         got = read_block(in, &cancelled);
@@ -247,14 +239,13 @@ pass_result copy_pass(install_session* session, host_source* in, FILE* out, cons
 // not be written) is named with the room the rest of the installation needs (at least what
 // this file had written, for a type whose size falls short), rounded up to a tenth of a
 // megabyte so that it never reads 0.
-bool retry_after(const install_session* session, pass_result failure, const char* line_text,
+bool retry_after(pass_result failure, const char* line_text,
                  const char* path, const char* full, int error, uint64_t needed, const char* source = "") {
     if (failure == pass_result::read_failed) return setup_retry_key("ErrReadFile", "s", line_text);
     if (failure == pass_result::damaged) return setup_retry_key("ErrDamagedFile", "s", source);
     if (failure == pass_result::write_failed)
         return setup_retry_key("ErrWriteFile", "is", error, path);
-    uint64_t type_size = install_session_type(session).size;
-    uint64_t rest = type_size > g_written ? type_size - g_written : 0;
+    uint64_t rest = g_total > g_written ? g_total - g_written : 0;
     if (rest > needed) needed = rest;
     double megabytes = double((needed * 10 + 1048575) / 1048576) / 10.0;
     char drive[1024], room[1024], text[2048];
@@ -265,11 +256,10 @@ bool retry_after(const install_session* session, pass_result failure, const char
 }
 
 // Ends the installation after a cancel, the user's or after a failure: the roll-back follows.
-copy_result give_up(install_session* session, fdb_stream* list) {
+void give_up(install_session* session, fdb_stream* list) {
     progress_end();
     fdb_fclose(list);
     session->status = SCREEN_QUIT;
-    return copy_result::cancelled;
 }
 
 // Opens a source of the installation medium: files below the installer's folder only.
@@ -307,34 +297,27 @@ FILE* create_destination(install_log* log, const char* path, char* aside) {
     return unbuffered(out);
 }
 
-// Copies one file. Sources are files of the installation medium below the installer's folder.
-// A source that cannot be read, a write that fails and a drive that is full stop the copy and
-// ask: Retry copies the file again from its start (the part written is dropped at once, so
-// that its room is free while the user decides), Cancel ends the installation for a
-// roll-back. No partial copy is ever kept: a file the copy replaced is back in its place then.
-copy_result copy_file(install_session* session, const char* line_text, const char* source,
-                      const char* path, fdb_stream* list) {
-    install_log* log = &session->log;
+} // namespace
+
+copy_result transfer_copy_file(install_log* log, const char* line_text, const char* source, const char* path,
+                               const medium_sum* record, file_sum* sum, char* aside) {
     uint64_t before = g_written;
+    aside[0] = 0;
     // A source that cannot be opened is asked about before a destination is made for it.
     host_source* in = open_source(source);
     while (!in) {
-        if (!retry_after(session, pass_result::read_failed, line_text, path, path, 0, 0))
-            return give_up(session, list);
+        if (!retry_after(pass_result::read_failed, line_text, path, path, 0, 0)) return copy_result::cancelled;
         in = open_source(source);
     }
-    char aside[SETUP_PATH_SIZE];
     FILE* out = create_destination(log, path, aside);
     if (!out) {
         host_source_close(in);
-        return copy_result::done;
+        return copy_result::skipped;
     }
-    const medium_sum* record = medium_sums_find(&g_sums, source);
-    pass_sum sum = {};
     for (;;) {
         pass_result result = !in    ? pass_result::read_failed
                              : !out ? pass_result::write_failed
-                                    : copy_pass(session, in, out, record, &sum);
+                                    : copy_pass(in, out, record, sum);
         int error = errno;
         const char* full = path;
         host_source_close(in);
@@ -349,23 +332,23 @@ copy_result copy_file(install_session* session, const char* line_text, const cha
             full = log->location;
             result = pass_result::no_room;
         }
-        if (result == pass_result::copied) {
-            add_installed_sum(path + strlen(session->destination) + 1, sum);
-            return copy_result::done;
-        }
+        if (result == pass_result::copied) return copy_result::copied;
         if (result == pass_result::cancelled) break;
         uint64_t written = g_written - before;
         g_written = before;
-        progress_update(g_written, install_session_type(session).size);
+        progress_update(g_written, g_total);
         out = unbuffered(host_fopen(path, "wb"));
-        if (!retry_after(session, result, line_text, path, full, error, written, source)) break;
+        if (!retry_after(result, line_text, path, full, error, written, source)) break;
         in = open_source(source);
         if (!out) out = unbuffered(host_fopen(path, "wb"));
     }
     if (out) fclose(out);
     discard(path, aside);
-    return give_up(session, list);
+    aside[0] = 0;
+    return copy_result::cancelled;
 }
+
+namespace {
 
 // Handles one "d=" or "f=" line; false when the user cancelled (the list is closed then).
 bool handle_line_once(install_session* session, const char* line, fdb_stream* list) {
@@ -385,7 +368,14 @@ bool handle_line_once(install_session* session, const char* line, fdb_stream* li
         setup_message_key("ErrOpenWriteFile", "s", destination);
         return true;
     }
-    return copy_file(session, line + 2, source, path, list) == copy_result::done;
+    file_sum sum = {};
+    char aside[SETUP_PATH_SIZE];
+    copy_result copied = transfer_copy_file(&session->log, line + 2, source, path,
+                                            medium_sums_find(&g_sums, source), &sum, aside);
+    if (copied == copy_result::copied) add_installed_sum(path + strlen(session->destination) + 1, sum);
+    if (copied != copy_result::cancelled) return true;
+    give_up(session, list);
+    return false;
 }
 
 // Handles a line as handle_line_once does. Nothing is made that the log cannot record first: a
@@ -461,8 +451,13 @@ static void write_installed_sums(install_session* session) {
     }
 }
 
-void transfer_files(install_session* session) {
+void transfer_start(uint64_t total) {
     g_written = 0;
+    g_total = total;
+}
+
+void transfer_files(install_session* session) {
+    transfer_start(install_session_type(session).size);
     // A list that cannot be held is not skipped: nothing is copied unchecked, and the
     // installation ends before it begins.
     if (medium_sums_load(&g_sums) != 0) {
@@ -497,6 +492,15 @@ int transfer_longest_name(const install_session* session, int type) {
     }
     fdb_fclose(list);
     return int(longest);
+}
+
+void progress_open(const sorted_dict* settings) {
+    const char* empty = nullptr;
+    const char* full = nullptr;
+    settings_get_string(settings, "Installing", "ProgressEmpty", &empty);
+    settings_get_string(settings, "Installing", "ProgressFull", &full);
+    if (!progress_start(empty, full))
+        install_ui_current()->show_message(100, 100, SETUP_DIALOG_STYLE, get_message_text("ErrProgress"));
 }
 
 int progress_start(const char* empty_image, const char* full_image) {
@@ -567,12 +571,7 @@ int make_directory(install_log* log, const char* path) {
 // Runs the list of the chosen type; see transfer_files.
 static void transfer_list(install_session* session) {
     const sorted_dict* settings = session->settings;
-    const char* empty = nullptr;
-    const char* full = nullptr;
-    settings_get_string(settings, "Installing", "ProgressEmpty", &empty);
-    settings_get_string(settings, "Installing", "ProgressFull", &full);
-    if (!progress_start(empty, full))
-        install_ui_current()->show_message(100, 100, SETUP_DIALOG_STYLE, get_message_text("ErrProgress"));
+    progress_open(settings);
 
     const install_type& type = install_session_type(session);
     fdb_stream* list = open_file_list(settings, type);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "app/medium_sums.h"
+
 constexpr int TRANSFER_BLOCK_SIZE = 8192;
 
 struct fdb_stream;
@@ -21,7 +23,23 @@ struct sorted_dict;
 // problems (a folder or a file that cannot be created, a bad line) are
 // reported and skipped.
 void transfer_files(install_session* session);
-// The progress bar of the installing screen.
+// Starts the count of bytes copied for copies that come to `total` bytes (what the bar shows
+// as full). transfer_files starts its own.
+void transfer_start(uint64_t total);
+enum class copy_result { copied, skipped, cancelled };
+// Copies one product file of the medium (`source`, below the installer's folder) into `path`
+// as the transfer does: in blocks with the bar and a look for Escape after each, checked
+// against the medium's `record` (null: unchecked), with Retry and Cancel after a failure and
+// a damaged source. A file already at `path` is set aside first (its place in `aside`,
+// SETUP_PATH_SIZE bytes, "" when none) and put back unless the copy is kept; `log` records the
+// new file (a closed log records nothing). `sum` holds what was written. skipped after the
+// message when the destination cannot be made; cancelled when the user cancelled or gave up
+// (nothing written is kept).
+copy_result transfer_copy_file(install_log* log, const char* line_text, const char* source, const char* path,
+                               const medium_sum* record, file_sum* sum, char* aside);
+// The progress bar of the installing screen, from the settings' pictures (a message when it
+// cannot be made).
+void progress_open(const sorted_dict* settings);
 int progress_start(const char* empty_image, const char* full_image);
 void progress_update(uint64_t written, uint64_t total);
 // Shows the bar full: the copy went through the whole list.

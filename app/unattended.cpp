@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/activity_log.h"
 #include "app/console_ui.h"
 #include "app/drives.h"
 #include "app/install_log.h"
 #include "app/install_session.h"
 #include "app/installation.h"
+#include "app/repair.h"
 #include "app/roll_back.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
@@ -34,7 +36,7 @@ int find_type(const install_session* session, const char* name) {
 void interrupted() { console_ui_request_cancel(); }
 
 void print_entry(const log_entry* entry, void*) {
-    fprintf(stderr, "  %s\n", entry->argument);
+    activity_log_tell("  %s", entry->argument);
 }
 
 // Tells how the roll-back of a cancelled installation went. Everything it made is gone: 5 after
@@ -45,16 +47,16 @@ int report_roll_back(const install_session* session, bool failed) {
     const char* log_path = session->log.location;
     const char* what = failed ? "Installation failed" : "Installation interrupted";
     if (left == 0) {
-        fprintf(stderr, "%s; everything it made has been removed.\n", what);
+        activity_log_tell("%s; everything it made has been removed.", what);
         return failed ? UNATTENDED_NOTHING : UNATTENDED_CANCELLED;
     }
     if (left < 0) {
-        fprintf(stderr, "%s; its log %s cannot be read, so what it made could not be removed.\n",
-                what, log_path);
+        activity_log_tell("%s; its log %s cannot be read, so what it made could not be removed.", what,
+                          log_path);
         return UNATTENDED_PROBLEMS;
     }
-    fprintf(stderr, "%s; %d item%s could not be removed (listed in %s):\n", what, left,
-            left == 1 ? "" : "s", log_path);
+    activity_log_tell("%s; %d item%s could not be removed (listed in %s):", what, left,
+                      left == 1 ? "" : "s", log_path);
     log_for_each_entry(log_path, print_entry, nullptr);
     return UNATTENDED_PROBLEMS;
 }
@@ -66,6 +68,8 @@ bool unattended_option(const char* argument, unattended_options* options) {
     const char* option = argument + 1;
     if (dict_compare(option, "silent") == 0) {
         options->silent = true;
+    } else if (dict_compare(option, "repair") == 0) {
+        options->repair = true;
     } else if (dict_compare(option, "run") == 0) {
         options->run_end_programs = true;
     } else if (const char* type = value_of(option, "type")) {
@@ -84,13 +88,22 @@ bool unattended_requested(int count, char** vector) {
     return options.silent;
 }
 
+int unattended_repair(install_session* session) {
+    install_ui_set(&console_ui);
+    host_on_interrupt(interrupted);
+    int status = repair_command(session);
+    host_on_interrupt(nullptr);
+    return status;
+}
+
 int unattended_install(install_session* session, const unattended_options* options) {
     int type = 0;
     if (options->type && (type = find_type(session, options->type)) < 0) {
-        fprintf(stderr, "There is no install type '%s'. The types are:", options->type);
+        char types[512] = "";
         for (int i = 0; i < session->type_count; i++)
-            fprintf(stderr, "%s %s", i ? "," : "", session->types[i].name);
-        fputc('\n', stderr);
+            snprintf(types + strlen(types), sizeof types - strlen(types), "%s %s", i ? "," : "",
+                     session->types[i].name);
+        activity_log_tell("There is no install type '%s'. The types are:%s", options->type, types);
         return UNATTENDED_NOTHING;
     }
     // Without a folder the panel's offer: the default folder on the first drive with room.
@@ -107,12 +120,11 @@ int unattended_install(install_session* session, const unattended_options* optio
         if (!options->folder && offered == 0) {
             char why[256];
             describe_missing_room(session, type, why, sizeof why);
-            fprintf(stderr, "%s\n", why);
+            activity_log_tell("%s", why);
         }
         return UNATTENDED_NOTHING;
     }
-    fprintf(stderr, "Installing '%s' into %s\n", install_session_type(session).name,
-            session->destination);
+    activity_log_tell("Installing '%s' into %s", install_session_type(session).name, session->destination);
 
     host_on_interrupt(interrupted);
     int messages_before = console_ui_message_count();

@@ -15,6 +15,7 @@ constexpr int UNATTENDED_CANCELLED = 5;   // interrupted and rolled back
 struct unattended_options {
     bool silent;
     bool run_end_programs;
+    bool repair;        // "/repair": repair the installed product instead of installing
     const char* type;   // install type name, or null for the first
     const char* folder; // destination in Windows form, or null for the default
 };
@@ -24,6 +25,9 @@ struct unattended_options {
 bool unattended_option(const char* argument, unattended_options* options);
 // True when the arguments ask for the unattended mode.
 bool unattended_requested(int count, char** vector);
+// Runs the repair of the installed product without a screen: messages on standard error, an
+// interrupt cancels it. Returns the exit status (0 intact afterwards, 1 otherwise).
+int unattended_repair(install_session* session);
 // Runs the installation of the session once the database and the settings are open and its
 // install types and drive lists are known (setup_main has done that). Returns the exit status.
 int unattended_install(install_session* session, const unattended_options* options);

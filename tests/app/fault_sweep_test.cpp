@@ -162,10 +162,10 @@ struct Demo {
         return copy;
     }
     ProgramResult setup(const std::string& root, const std::string& fault,
-                        const std::string& count_file = "") const {
+                        const std::string& count_file = "", const std::string& options = "") const {
         return run_program("cd '" + medium + "' && " + env + "SETUP_ROOT='" + root +
                            "' SETUP_FAULT='" + fault + "' SETUP_FAULT_COUNT='" + count_file +
-                           "' ./setup /silent");
+                           "' ./setup /silent " + options);
     }
     // The installer on the headless display, playing `script`.
     ProgramResult play(const std::string& root, const std::string& fault,
@@ -294,6 +294,40 @@ TEST_P(FaultSweep, EveryFailedOrKilledUninstallationStepLeavesALogASecondRunFini
         if (first.status == 0) return d.judge_clean(root);
         if (d.judge_clean(root).empty()) return std::string();
         return d.finish_with_uninstaller(root);
+    });
+    EXPECT_EQ(problems, "");
+}
+
+// A repair of files deleted and changed since, with a file added, made to fail or killed at
+// each step: the added file stays as it was, and a second repair makes the installation
+// complete again.
+TEST_P(FaultSweep, EveryFailedOrKilledRepairStepKeepsTheAddedFileAndASecondRepairCompletes) {
+    Demo& d = demo(GetParam());
+    const std::string product = d.drive_c + "/GAMES/COURIER/";
+    std::string damaged = d.fresh(d.installed_root);
+    fs::remove(damaged + "/" + product + "readme.txt");
+    std::ofstream(damaged + "/" + product + "data/levels/level1.dat", std::ios::binary) << "changed";
+    std::ofstream(damaged + "/" + product + "save.dat", std::ios::binary) << "saved game";
+    // The installed machine with the added file: what every repair must end with.
+    auto repaired = [&](const std::string& root) {
+        Machine now = normalised(root);
+        if (now[product + "save.dat"] != "saved game") return std::string("the added file changed");
+        now.erase(product + "save.dat");
+        return now == d.installed ? std::string() : "incomplete:" + difference(now, d.installed);
+    };
+    std::string counted = d.fresh(damaged), count = d.dir.file("repair.count");
+    ASSERT_EQ(d.setup(counted, "", count, "/repair").status, 0);
+    ASSERT_EQ(repaired(counted), "");
+    long operations = std::stol(read_file(count));
+    ASSERT_GT(operations, 3);
+    std::string problems = sweep(1, operations, [&](const std::string& fault) {
+        std::string root = d.fresh(damaged);
+        ProgramResult first = d.setup(root, fault, "", "/repair");
+        if (first.status == 0) return repaired(root);
+        if (normalised(root)[product + "save.dat"] != "saved game") return std::string("the added file changed");
+        ProgramResult second = d.setup(root, "", "", "/repair");
+        if (second.status != 0) return "the second repair ended with " + std::to_string(second.status) + ": " + second.output;
+        return repaired(root);
     });
     EXPECT_EQ(problems, "");
 }

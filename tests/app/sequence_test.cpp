@@ -118,6 +118,29 @@ TEST_F(DemoMedium, TheDemoScriptInstallsThroughTheThreeScreens) {
     EXPECT_EQ(state("demo_done"), "focus: OK\n");
 }
 
+// A repair on the screen: the installing screen's bar while the damaged files are copied back,
+// then the outcome in a message; the activity log keeps what it did.
+TEST_F(DemoMedium, RepairOnTheScreenCopiesBackTheDamagedFilesOnly) {
+    ASSERT_EQ(play().status, 0);
+    fs::remove_all(product("data/levels"));
+    std::ofstream(product("readme.txt"), std::ios::binary) << "edited";
+    std::ofstream(product("save.dat"), std::ios::binary) << "saved game";
+    std::string log = dir.file("repair.log");
+    ProgramResult run = play("wait 3000\ndump demo_repair.png\nkey Enter\n", "/video=headless /repair '/log=" + log + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    expect_installed();
+    EXPECT_NE(read_file(product("readme.txt")), "edited");
+    EXPECT_EQ(read_file(product("save.dat")), "saved game");
+    EXPECT_TRUE(fs::exists(dir.file("demo_repair.png")));
+    std::string text = read_file(log);
+    for (const char* entry : {"MadeDir C:\\GAMES\\COURIER\\data\\levels",
+                              "Repaired C:\\GAMES\\COURIER\\data\\levels\\level3.dat",
+                              "Repaired C:\\GAMES\\COURIER\\readme.txt",
+                              "Message: Missing or changed files copied back from the installation medium: 4."})
+        EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+    EXPECT_EQ(text.find("save.dat"), std::string::npos) << text;
+}
+
 TEST_F(DemoMedium, TheHeadlessDisplayWithoutAScriptStopsAtOnce) {
     // Nothing could answer the screens: the installer says how to go on instead of waiting.
     ProgramResult run = run_program("cd '" + dir.path.string() + "' && SETUP_ROOT='" + root + "' '" + medium +

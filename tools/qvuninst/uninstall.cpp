@@ -5,7 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
+#include "app/file_sums.h"
 #include "app/install_scope.h"
 #include "app/log_format.h"
 #include "platform/ascii.h"
@@ -445,6 +448,75 @@ uninstall_report uninstall(const install_log& log, const std::string& log_path) 
     if (!state.report.failed.empty() && !rewrite_log(log, state.remains, kept))
         state.report.failed.push_back(kept + " (cannot be written again: " + last_error() + ")");
     return state.report;
+}
+
+namespace {
+
+std::string lower(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
+struct named_sums {
+    std::map<std::string, file_sum> by_name; // keyed by the name in lower case
+};
+
+void keep_sum(const file_sum* sum, void* user) {
+    auto* sums = static_cast<named_sums*>(user);
+    file_sum kept = *sum;
+    kept.name = "";
+    sums->by_name[lower(sum->name)] = kept;
+}
+
+// Every file below `folder` (Windows form) whose full path in lower case is not in `known`.
+void find_added(const std::string& folder, const std::set<std::string>& known,
+                std::vector<std::string>* added) {
+    struct visit {
+        std::vector<std::pair<std::string, bool>> entries;
+    } seen;
+    host_list_directory(
+        folder.c_str(),
+        [](const char* name, bool is_folder, void* user) {
+            static_cast<visit*>(user)->entries.push_back({name, is_folder});
+        },
+        &seen);
+    for (const auto& [name, is_folder] : seen.entries) {
+        std::string path = folder + "\\" + name;
+        if (is_folder)
+            find_added(path, known, added);
+        else if (!known.count(lower(path)))
+            added->push_back(path);
+    }
+}
+
+} // namespace
+
+verify_report verify_installation(const install_log& log, const std::string& log_path) {
+    verify_report report;
+    named_sums sums;
+    std::string sums_path = log.destination + "\\" + INSTALLED_SUMS_NAME;
+    report.hashes = file_sums_read(sums_path.c_str(), keep_sum, &sums) == 1;
+    scope_holder holder = scope_of(log, log_path);
+    std::string below = lower(log.destination) + "\\";
+    char full[HOST_PATH_MAX];
+    std::set<std::string> known;
+    if (host_full_path(log_path.c_str(), full, sizeof full) == 0) known.insert(lower(full));
+    for (const log_item& item : log.items) {
+        std::string target;
+        if (item.kind != log_item_kind::copied || judge(holder, item, &target) != SCOPE_OURS) continue;
+        std::string key = lower(target);
+        // A file an upgrade copied again is recorded twice and looked at once.
+        if (!known.insert(key).second || key.compare(0, below.size(), below) != 0) continue;
+        report.checked++;
+        auto record = sums.by_name.find(key.substr(below.size()));
+        installed_state state =
+            installed_file_state(target.c_str(), record == sums.by_name.end() ? nullptr : &record->second);
+        if (state == INSTALLED_MISSING) report.missing.push_back(target);
+        if (state == INSTALLED_CHANGED) report.changed.push_back(target);
+    }
+    find_added(log.destination, known, &report.added);
+    return report;
 }
 
 bool installed_products(std::vector<installed_product>* products, std::string* error) {

@@ -47,6 +47,18 @@ uninstall_report uninstall(const install_log& log, const std::string& log_path);
 // A line of text for each item the uninstall would remove or refuse.
 std::vector<std::string> describe_plan(const install_log& log, const std::string& log_path);
 
+struct verify_report {
+    std::vector<std::string> missing; // recorded files that are gone
+    std::vector<std::string> changed; // recorded files whose size or hash differs
+    std::vector<std::string> added;   // files below the destination the log does not record
+    size_t checked = 0;               // recorded files looked at
+    bool hashes = false;              // whether the installed files' checksums could be read
+};
+
+// Compares the installation with what its log and the checksums beside it record. Reads only:
+// nothing is written, locked or moved.
+verify_report verify_installation(const install_log& log, const std::string& log_path);
+
 struct installed_product {
     std::string key;
     std::string display_name;
