@@ -14,6 +14,7 @@
 #include "app/install_session.h"
 #include "app/tracked_alloc.h"
 #include "app/transfer.h"
+#include "app/upgrade.h"
 #include "db/debug.h"
 #include "platform/host.h"
 
@@ -223,9 +224,18 @@ void accept_destination(install_session* session) {
         setup_message_key("ErrInitTwice", "");
         return;
     }
-    session->drive = letter;
-    memcpy(session->destination, full, sizeof session->destination);
     recover_interrupted_installation();
+    // The product's earlier installation decides where it goes, and whether it is repaired.
+    if (!confirm_earlier_installation(session, full)) {
+        abandon_install_log(log, full);
+        return;
+    }
+    session->drive = full[0];
+    memcpy(session->destination, full, sizeof session->destination);
+    if (session->repair) {
+        session->status = SCREEN_ADVANCE;
+        return;
+    }
     const char* title = "";
     settings_get_string(session->settings, "Install", "Title", &title);
     // Without a log nothing made could be rolled back or uninstalled.

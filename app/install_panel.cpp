@@ -11,6 +11,7 @@
 #include "app/drives.h"
 #include "app/install_session.h"
 #include "app/install_ui.h"
+#include "app/installed_product.h"
 #include "app/focus_ring.h"
 #include "app/screen_drawing.h"
 #include "app/screens.h"
@@ -54,6 +55,8 @@ struct panel_state {
     int32_t font;
     int32_t line;         // the main font's height
     screen_colors colours;
+    bool installed;       // the product is installed: its folder is the one proposed
+    installed_product earlier;
 };
 
 panel_state g_panel;
@@ -342,6 +345,8 @@ bool install_panel_open(install_session* session) {
     draw_centred(get_message_text("SelectDirStr"), layout.folder_caption_y, TEXT_STYLE_DEFAULT);
     const char* folder = "";
     settings_get_string(settings, "Install", "DefaultDirectory", &folder);
+    g_panel.installed = find_installed_product(settings, &g_panel.earlier) != 0;
+    if (g_panel.installed) folder = g_panel.earlier.folder;
     snprintf(g_panel.folder, sizeof g_panel.folder, "%s", folder);
     int32_t y6 = layout.edit_y;
     int region = text_region_create(60, y6, 340, g_panel.font, ALIGN_LEFT, g_panel.colours.text,
@@ -371,6 +376,10 @@ void install_panel_show_type(int type) {
     window_refresh();
 }
 
+void show_installed_folder(const installed_product* earlier) {
+    setup_message_key("InstalledIn", "ss", earlier->folder, earlier->version[0] ? earlier->version : "?");
+}
+
 void install_panel_close() {
     if (g_panel.open) release_panel();
 }
@@ -381,6 +390,7 @@ int install_panel_screen(install_session* session) {
     int drive_count = 0;
     install_type_drives(session, 0, &drive_count);
     if (drive_count < 1) setup_message_key("ErrNoDrivesFree", "");
+    else if (g_panel.installed) show_installed_folder(&g_panel.earlier);
 
     while (session->status == SCREEN_RUNNING) {
         int key = input_get();

@@ -47,6 +47,20 @@ int setup_message_key(const char* key, const char* kinds, ...) {
     return length;
 }
 
+int setup_ask_key(const char* key, const char* kinds, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, kinds);
+    format_checked_v(text, sizeof text, get_message_text(key), kinds, args);
+    va_end(args);
+    const install_ui* ui = install_ui_current();
+    bool hidden = ui->pointer_hidden();
+    if (hidden) ui->pointer_show();
+    int yes = ui->ask_yes_no(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
+    if (hidden) ui->pointer_hide();
+    return yes;
+}
+
 int setup_retry_text(const char* text) {
     const install_ui* ui = install_ui_current();
     bool hidden = ui->pointer_hidden();
