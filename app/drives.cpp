@@ -213,18 +213,20 @@ void accept_destination(install_session* session) {
         setup_message_key("ErrNoDrivesFree", "");
         return;
     }
-    char full[SETUP_PATH_SIZE], argument[SETUP_PATH_SIZE];
-    if (const char* refusal = check_destination(session, letter, ui->panel_folder(), full, argument)) {
-        show_destination_refusal(refusal, argument);
-        return;
-    }
     // Another installer (of any product) writing the same temporary log would spoil both.
     install_log* log = &session->log;
     if (!claim_install_log(log)) {
         setup_message_key("ErrInitTwice", "");
         return;
     }
+    // What a killed run left goes first: the destination is judged as that run found it.
     recover_interrupted_installation();
+    char full[SETUP_PATH_SIZE], argument[SETUP_PATH_SIZE];
+    if (const char* refusal = check_destination(session, letter, ui->panel_folder(), full, argument)) {
+        abandon_install_log(log, full);
+        show_destination_refusal(refusal, argument);
+        return;
+    }
     // The product's earlier installation decides where it goes, and whether it is repaired.
     if (!confirm_earlier_installation(session, full)) {
         abandon_install_log(log, full);

@@ -375,11 +375,10 @@ bool keep_aside(install_log* log, const char* path, char* aside) {
         if (snprintf(place, sizeof place, "%.*s\\%s", folder, path, name) >= int(sizeof place))
             return false;
         if (host_path_type(place) != HOST_PATH_NONE) continue;
-        if (host_move_file(path, place) != 0) return false;
-        if (install_log_line(log, "Replaced %s|%s", path, name) < 0) {
-            host_move_file(place, path);
+        // Logged before the move: a run killed in between leaves an entry whose copy is not
+        // there, which a roll-back passes over, never a file moved aside that no entry names.
+        if (install_log_line(log, "Replaced %s|%s", path, name) < 0 || host_move_file(path, place) != 0)
             return false;
-        }
         memcpy(aside, place, sizeof place);
         return true;
     }

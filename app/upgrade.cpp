@@ -9,6 +9,7 @@
 #include "app/log_format.h"
 #include "app/paths.h"
 #include "app/registry.h"
+#include "app/roll_back.h"
 #include "app/settings.h"
 #include "app/sorted_dict.h"
 #include "app/transfer.h"
@@ -87,6 +88,10 @@ int keep_earlier_installation(install_session* session) {
     session->earlier_sums[0] = 0;
     log->earlier_log[0] = 0;
     if (!join_path(sums, sizeof sums, session->destination, INSTALLED_SUMS_NAME)) return 0;
+    // Copies that the earlier installation kept aside and could not delete when it completed
+    // (a failure, a kill) are of no use now.
+    install_scope scope;
+    if (install_log_scope(log, session->destination, &scope)) finish_installation(log->final_path, &scope);
     // A folder whose log is gone holds no earlier installation to keep.
     if (host_path_type(log->final_path) == HOST_PATH_FILE && !keep_aside(log, log->final_path, log->earlier_log)) {
         setup_message_key("ErrOpenWriteFile", "s", log->final_path);
