@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <cstring>
 #include <sstream>
 
 #include "tests/app/medium.h"
@@ -64,6 +65,15 @@ void expect_uninstalled(const Medium& m, const std::map<std::string, std::string
     ProgramResult removed = m.uninstall("-y '-fC:\\GAMES\\Courier\\uninst.log'");
     EXPECT_EQ(removed.status, 0) << removed.output;
     expect_machine_restored(m.snapshot(), before, {"Courier", "Lantern"});
+}
+
+// The machine with each shortcut as its size: a shortcut holds the times of its target.
+std::map<std::string, std::string> machine(const Medium& m) {
+    std::map<std::string, std::string> files = m.snapshot();
+    for (auto& [name, contents] : files)
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".lnk")
+            contents = "shortcut of " + std::to_string(contents.size()) + " bytes";
+    return files;
 }
 
 void expect_one_entry(const Medium& m) {
@@ -136,6 +146,28 @@ TEST_F(Installed, AFailedUpgradePutsTheEarlierVersionBack) {
     ProgramResult upgrade = m.setup("");
     EXPECT_EQ(upgrade.status, 1) << upgrade.output;
     EXPECT_EQ(m.snapshot(), installed);
+    expect_uninstalled(m, before);
+}
+
+TEST_F(Installed, AnUpgradeKilledAsItsLogIsWrittenIsRolledBackByTheNextRun) {
+    auto installed = machine(m);
+    remake(m, "2.0", V2_LIST);
+    m.dir.write("medium/files/game.exe", "game version 2");
+    // The operation that writes the merged log, found on a copy of the machine: by then the
+    // files, the registry entries and the shortcut are done.
+    std::string copy = m.dir.file("copy");
+    fs::copy(m.root, copy, fs::copy_options::recursive);
+    ProgramResult traced = run_program("SETUP_FAULT_TRACE=1 SETUP_ROOT='" + copy + "' '" + m.medium + "/setup' /silent");
+    size_t at = traced.output.rfind(": kind 0, C:\\GAMES\\Courier\\uninst.log");
+    ASSERT_NE(at, std::string::npos) << traced.output;
+    size_t number = traced.output.rfind("host operation ", at) + strlen("host operation ");
+    std::string operation = traced.output.substr(number, at - number);
+    ProgramResult killed = run_program("SETUP_FAULT=" + operation + ":kill " + m.env() + "'" + m.medium + "/setup' /silent");
+    ASSERT_EQ(killed.status, 137) << killed.output;
+    // The next run rolls the upgrade back before it refuses a second folder.
+    ProgramResult next = m.setup("/dir=C:\\OTHER");
+    EXPECT_NE(next.output.find("rolled back"), std::string::npos) << next.output;
+    EXPECT_EQ(machine(m), installed);
     expect_uninstalled(m, before);
 }
 
