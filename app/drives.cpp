@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "app/install_log.h"
+#include "app/install_session.h"
 #include "app/install_types.h"
 #include "app/install_ui.h"
 #include "app/message_format.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/install_session.h"
 #include "app/tracked_alloc.h"
 #include "app/transfer.h"
 #include "app/upgrade.h"

@@ -192,6 +192,8 @@ int close_install_log(install_log* log) {
     return 1;
 }
 
+namespace {
+
 // Writes the merged log into the destination and then deletes the temporary one: until that
 // deletion a killed run's roll-back puts the earlier log back over the merged one. When the
 // merge fails the earlier log goes back in place and this run's log is put aside.
@@ -203,9 +205,12 @@ bool merge_into_place(install_log* log) {
     return false;
 }
 
+} // namespace
+
 void place_install_log(install_log* log, bool report) {
     bool placed = log->final_path[0] &&
-                  (log->earlier_log[0] ? merge_into_place(log) : move_file(log->temporary_path, log->final_path));
+                  (log->earlier_log[0] ? merge_into_place(log)
+                                       : move_file(log->temporary_path, log->final_path));
     if (placed) {
         snprintf(log->location, sizeof log->location, "%s", log->final_path);
         host_sync_file(log->location);
@@ -262,22 +267,13 @@ bool copy_entries(FILE* in, FILE* out, sorted_dict* seen, bool keep_replaced) {
     return !ferror(in);
 }
 
-// Copies the header of the log `in` up to and with its begin marker.
-bool copy_header(FILE* in, FILE* out) {
+// Reads the header of the log `in` up to and with its begin marker, copying it to `out` unless
+// that is null; false when the log has no begin marker.
+bool pass_header(FILE* in, FILE* out) {
     char line[LOG_LINE_SIZE];
     while (fgets(line, sizeof line, in)) {
         line[strcspn(line, "\r\n")] = 0;
-        if (fprintf(out, "%s\n", line) < 0) return false;
-        if (strcmp(line, LOG_BEGIN) == 0) return true;
-    }
-    return false;
-}
-
-// Moves past the header of the log `in`; false when it has no begin marker.
-bool skip_header(FILE* in) {
-    char line[LOG_LINE_SIZE];
-    while (fgets(line, sizeof line, in)) {
-        line[strcspn(line, "\r\n")] = 0;
+        if (out && fprintf(out, "%s\n", line) < 0) return false;
         if (strcmp(line, LOG_BEGIN) == 0) return true;
     }
     return false;
@@ -290,8 +286,8 @@ int merge_install_logs(const char* earlier, const char* current, const char* out
     FILE* new_log = host_fopen(current, "rt");
     FILE* merged = old_log && new_log ? host_fopen(out, "wt") : nullptr;
     sorted_dict seen = {};
-    bool done = merged && dict_init(&seen, 256, 0, nullptr) == 0 && copy_header(new_log, merged) &&
-                skip_header(old_log) && copy_entries(old_log, merged, &seen, false) &&
+    bool done = merged && dict_init(&seen, 256, 0, nullptr) == 0 && pass_header(new_log, merged) &&
+                pass_header(old_log, nullptr) && copy_entries(old_log, merged, &seen, false) &&
                 copy_entries(new_log, merged, &seen, true) && fprintf(merged, "%s\n", LOG_END) > 0;
     dict_free(&seen);
     if (old_log) fclose(old_log);

@@ -58,9 +58,9 @@ int close_install_log(install_log* log);
 // is about to be rolled back. close_install_log releases the lock afterwards.
 void stop_install_log(install_log* log);
 // Moves the closed temporary log into the destination folder (merged with the earlier log when
-// the log has one: the earlier entries first, then this run's, each once), or when that fails to a name of
-// its own in the root of drive C (after the message, when `report`); the log's location tells
-// where it went.
+// the log has one: the earlier entries first, then this run's, each once), or when that fails
+// to a name of its own in the root of drive C (after the message, when `report`); the log's
+// location tells where it went.
 void place_install_log(install_log* log, bool report);
 // Closes the log of a run that ends before its installing stage and removes what it recorded
 // below `destination`.

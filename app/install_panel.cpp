@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "app/drives.h"
+#include "app/focus_ring.h"
 #include "app/install_session.h"
 #include "app/install_ui.h"
 #include "app/installed_product.h"
-#include "app/focus_ring.h"
 #include "app/screen_drawing.h"
 #include "app/screens.h"
 #include "app/settings.h"
@@ -376,10 +376,6 @@ void install_panel_show_type(int type) {
     window_refresh();
 }
 
-void show_installed_folder(const installed_product* earlier) {
-    setup_message_key("InstalledIn", "ss", earlier->folder, earlier->version[0] ? earlier->version : "?");
-}
-
 void install_panel_close() {
     if (g_panel.open) release_panel();
 }
@@ -390,7 +386,9 @@ int install_panel_screen(install_session* session) {
     int drive_count = 0;
     install_type_drives(session, 0, &drive_count);
     if (drive_count < 1) setup_message_key("ErrNoDrivesFree", "");
-    else if (g_panel.installed) show_installed_folder(&g_panel.earlier);
+    else if (g_panel.installed)
+        setup_message_key("InstalledIn", "ss", g_panel.earlier.folder,
+                          g_panel.earlier.version[0] ? g_panel.earlier.version : "?");
 
     while (session->status == SCREEN_RUNNING) {
         int key = input_get();

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 struct install_session;
-struct installed_product;
 
 // The selected line of the type list (-1 while no panel with a type list is open), the
 // selected line of the drive list (-1 when it is empty or no panel is open) and the text of
@@ -20,8 +19,6 @@ const char* install_panel_folder();
 bool install_panel_open(install_session* session);
 void install_panel_show_type(int type);
 void install_panel_close();
-// Tells where the product is installed, as the panel does when it opens over an installation.
-void show_installed_folder(const installed_product* earlier);
 // Whether the panel is on the screen, and its selected lines as the lists show them (null
 // without a selection or an open panel).
 bool install_panel_is_open();

@@ -49,7 +49,6 @@ struct install_session {
     // stage to repair it instead of installing. The unattended mode refuses what the panel
     // would ask about, a downgrade only unless `allow_downgrade`.
     installed_product earlier;
-    bool has_earlier;
     bool over_earlier;
     bool repair;
     bool unattended;

@@ -21,6 +21,17 @@ void show(const char* text) {
     if (hidden) ui->pointer_hide();
 }
 
+// Asks in the window of `question` (yes/no or Retry/Cancel), with the pointer shown for the
+// time of the question: 1 or 0.
+int ask(int (*question)(int, int, uint32_t, const char*), const char* text) {
+    const install_ui* ui = install_ui_current();
+    bool hidden = ui->pointer_hidden();
+    if (hidden) ui->pointer_show();
+    int answer = question(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
+    if (hidden) ui->pointer_hide();
+    return answer ? 1 : 0;
+}
+
 } // namespace
 
 const install_ui* install_ui_current() { return g_ui; }
@@ -53,21 +64,11 @@ int setup_ask_key(const char* key, const char* kinds, ...) {
     va_start(args, kinds);
     format_checked_v(text, sizeof text, get_message_text(key), kinds, args);
     va_end(args);
-    const install_ui* ui = install_ui_current();
-    bool hidden = ui->pointer_hidden();
-    if (hidden) ui->pointer_show();
-    int yes = ui->ask_yes_no(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
-    if (hidden) ui->pointer_hide();
-    return yes;
+    return ask(install_ui_current()->ask_yes_no, text);
 }
 
 int setup_retry_text(const char* text) {
-    const install_ui* ui = install_ui_current();
-    bool hidden = ui->pointer_hidden();
-    if (hidden) ui->pointer_show();
-    int retry = ui->ask_retry(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
-    if (hidden) ui->pointer_hide();
-    return retry ? 1 : 0;
+    return ask(install_ui_current()->ask_retry, text);
 }
 
 int setup_retry_key(const char* key, const char* kinds, ...) {

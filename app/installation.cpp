@@ -74,6 +74,7 @@ int perform_installation(install_session* session) {
     close_install_log(log);
     if (scoped) finish_installation(log->location, &scope);
     if (strcmp(log->location, log->final_path) != 0) point_uninstall_entry_at(log->location);
-    else if (session->over_earlier) finish_earlier_installation(session);
+    else if (session->over_earlier)
+        finish_earlier_installation(session);
     return session->status;
 }

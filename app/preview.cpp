@@ -227,7 +227,7 @@ void gather_samples(const install_session* session) {
              setting(settings, "Registry Settings", "Company"), setting(settings, "Registry Settings", "Title"),
              setting(settings, "Registry Settings", "Version"));
     snprintf(s.version, sizeof s.version, "%s", setting(settings, "Registry Settings", "Version"));
-    snprintf(s.newer_version, sizeof s.newer_version, "%s.1", s.version);
+    snprintf(s.newer_version, sizeof s.newer_version, "%.60s.1", s.version);
     // The product's shortcut in its group, below the Programs folder a fresh Windows names.
     snprintf(s.shortcut, sizeof s.shortcut, "C:\\WINDOWS\\Start Menu\\Programs\\%s\\%s.lnk",
              setting(settings, "Shortcuts", "Folder"), setting(settings, "Shortcuts", "ProductTitle"));

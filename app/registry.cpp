@@ -7,10 +7,10 @@
 
 #include "app/install_log.h"
 #include "app/install_scope.h"
+#include "app/install_session.h"
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/install_session.h"
 #include "app/sorted_dict.h"
 #include "db/debug.h"
 
@@ -204,7 +204,8 @@ void register_from_settings(install_session* session) {
     register_product(&session->log, values[1], values[0], values[3], session->destination, values[2]);
     // Over an earlier installation the entry keeps telling its version until this one has
     // completed: a roll-back leaves the entry as the earlier installation had it.
-    const char* version = session->over_earlier && session->earlier.version[0] ? session->earlier.version : values[3];
+    const char* version =
+        session->over_earlier && session->earlier.version[0] ? session->earlier.version : values[3];
     register_uninstaller(&session->log, values[0], version, session->destination);
 }
 
@@ -214,17 +215,20 @@ void replace_registered_version(const sorted_dict* settings, const char* earlier
     const char* version = nullptr;
     if (!settings_get_string(settings, "Registry Settings", "Title", &title) ||
         !settings_get_string(settings, "Registry Settings", "Company", &company) ||
-        !settings_get_string(settings, "Registry Settings", "Version", &version) || !g_uninstall_key[0])
+        !settings_get_string(settings, "Registry Settings", "Version", &version) ||
+        !g_uninstall_key[0])
         return;
     host_reg_key key;
     const char* const names[] = {"DisplayVersion"};
     const char* const values[] = {version};
-    if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, g_uninstall_key, &key) == 0) set_values(&key, names, values, 1);
+    if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, g_uninstall_key, &key) == 0)
+        set_values(&key, names, values, 1);
     if (!earlier_version[0] || dict_compare(earlier_version, version) == 0) return;
     // The product's key holds one version: the earlier one's goes. Should that fail, the
     // earlier log's entry for it still lets the uninstaller remove it.
     char path[KEY_PATH_SIZE * 2];
     snprintf(path, sizeof path, "%s\\%s\\%s\\%s", g_software, company, title, earlier_version);
     if (host_reg_delete_key(HOST_REG_LOCAL_MACHINE, path) != 0)
-        debug_printf("Registry: the earlier version's key %s stays: %s\n", path, host_last_error_text());
+        debug_printf("Registry: the earlier version's key %s stays: %s\n", path,
+                     host_last_error_text());
 }

@@ -356,10 +356,7 @@ bool handle_line(install_session* session, const char* line, fdb_stream* list) {
 
 } // namespace
 
-// Moves a file that the copy is about to replace aside, into a free name of its folder, and
-// logs where it went, so that a roll-back can put it back. A read-only file is not replaced
-// (Windows would not let the copy open it). Writes the place into `aside` (SETUP_PATH_SIZE
-// bytes, "" when nothing was moved); false when the file has to stay as it is.
+// A read-only file is not replaced: Windows would not let the copy open it.
 bool keep_aside(install_log* log, const char* path, char* aside) {
     aside[0] = 0;
     FILE* probe = host_fopen(path, "r+b");
@@ -377,7 +374,8 @@ bool keep_aside(install_log* log, const char* path, char* aside) {
         if (host_path_type(place) != HOST_PATH_NONE) continue;
         // Logged before the move: a run killed in between leaves an entry whose copy is not
         // there, which a roll-back passes over, never a file moved aside that no entry names.
-        if (install_log_line(log, "Replaced %s|%s", path, name) < 0 || host_move_file(path, place) != 0)
+        if (install_log_line(log, "Replaced %s|%s", path, name) < 0 ||
+            host_move_file(path, place) != 0)
             return false;
         memcpy(aside, place, sizeof place);
         return true;

@@ -19,8 +19,9 @@ namespace {
 
 bool same_folder(const char* a, const char* b) {
     char full_a[HOST_PATH_MAX], full_b[HOST_PATH_MAX];
-    return host_full_path(a, full_a, sizeof full_a) == 0 && host_full_path(b, full_b, sizeof full_b) == 0 &&
-           scope_path_within(full_a, full_b) && scope_path_within(full_b, full_a);
+    return host_full_path(a, full_a, sizeof full_a) == 0 &&
+           host_full_path(b, full_b, sizeof full_b) == 0 && scope_path_within(full_a, full_b) &&
+           scope_path_within(full_b, full_a);
 }
 
 const char* medium_version(const install_session* session) {
@@ -49,9 +50,8 @@ void collect_sum_names(FILE* file, sorted_dict* names) {
 } // namespace
 
 int confirm_earlier_installation(install_session* session, char* full) {
-    session->has_earlier = find_installed_product(session->settings, &session->earlier) != 0;
     session->over_earlier = session->repair = false;
-    if (!session->has_earlier) return 1;
+    if (!find_installed_product(session->settings, &session->earlier)) return 1;
     const installed_product& earlier = session->earlier;
     if (!same_folder(full, earlier.folder)) {
         // One product, one folder: a second copy would take over the uninstall entry and
@@ -73,7 +73,8 @@ int confirm_earlier_installation(install_session* session, char* full) {
             setup_message_key("ErrDowngrade", "ss", earlier.version, version);
             return 0;
         }
-        if (!session->unattended && !setup_ask_key("AskDowngrade", "sss", version, earlier.version, earlier.folder))
+        if (!session->unattended &&
+            !setup_ask_key("AskDowngrade", "sss", version, earlier.version, earlier.folder))
             return 0;
     }
     if (order == 0 && !session->unattended)
@@ -91,9 +92,11 @@ int keep_earlier_installation(install_session* session) {
     // Copies that the earlier installation kept aside and could not delete when it completed
     // (a failure, a kill) are of no use now.
     install_scope scope;
-    if (install_log_scope(log, session->destination, &scope)) finish_installation(log->final_path, &scope);
+    if (install_log_scope(log, session->destination, &scope))
+        finish_installation(log->final_path, &scope);
     // A folder whose log is gone holds no earlier installation to keep.
-    if (host_path_type(log->final_path) == HOST_PATH_FILE && !keep_aside(log, log->final_path, log->earlier_log)) {
+    if (host_path_type(log->final_path) == HOST_PATH_FILE &&
+        !keep_aside(log, log->final_path, log->earlier_log)) {
         setup_message_key("ErrOpenWriteFile", "s", log->final_path);
         return 0;
     }
@@ -106,7 +109,10 @@ int keep_earlier_installation(install_session* session) {
 
 int merge_earlier_sums(install_session* session) {
     char path[SETUP_PATH_SIZE];
-    if (!session->earlier_sums[0] || !join_path(path, sizeof path, session->destination, INSTALLED_SUMS_NAME))
+    // Without checksums of its own (a build that cannot hash) the installation keeps none.
+    if (!session->earlier_sums[0] ||
+        !join_path(path, sizeof path, session->destination, INSTALLED_SUMS_NAME) ||
+        host_path_type(path) != HOST_PATH_FILE)
         return 1;
     FILE* earlier = host_fopen(session->earlier_sums, "rt");
     FILE* sums = host_fopen(path, "a+t");
@@ -120,7 +126,8 @@ int merge_earlier_sums(install_session* session) {
         while (done && fgets(line, sizeof line, earlier)) {
             line[strcspn(line, "\r\n")] = 0;
             const char* name = sum_name(line);
-            if (name && dict_add(&names, name, nullptr) == 0) done = fprintf(sums, "%s\n", line) > 0;
+            if (name && dict_add(&names, name, nullptr) == 0)
+                done = fprintf(sums, "%s\n", line) > 0;
         }
         done = done && !ferror(earlier);
     }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "tests/app/medium.h"
@@ -14,10 +14,12 @@ namespace {
 
 using namespace medium_test;
 
-const std::string V1_LIST = "s=20\r\nd=data\r\nf=files\\game.exe game.exe\r\nf=files\\level.dat data\\level.dat\r\n"
-                            "f=files\\old.dat data\\old.dat\r\n";
-const std::string V2_LIST = "s=20\r\nd=data\r\nd=maps\r\nf=files\\game.exe game.exe\r\n"
-                            "f=files\\level.dat data\\level.dat\r\nf=files\\map.dat maps\\map.dat\r\n";
+const std::string V1_LIST =
+    "s=20\r\nd=data\r\nf=files\\game.exe game.exe\r\nf=files\\level.dat data\\level.dat\r\n"
+    "f=files\\old.dat data\\old.dat\r\n";
+const std::string V2_LIST =
+    "s=20\r\nd=data\r\nd=maps\r\nf=files\\game.exe game.exe\r\n"
+    "f=files\\level.dat data\\level.dat\r\nf=files\\map.dat maps\\map.dat\r\n";
 
 // Makes the medium's database again with the settings' version `version` and the file list
 // `list` for both types.
@@ -27,11 +29,14 @@ void remake(Medium& m, const std::string& version, const std::string& list) {
     m.dir.write("db/setup.ini", text);
     m.dir.write("db/typical.lst", list);
     m.dir.write("db/full.lst", list);
-    ProgramResult pack = run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'");
+    ProgramResult pack =
+        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'");
     ASSERT_EQ(pack.status, 0) << pack.output;
 }
 
-std::string log_of(const Medium& m) { return read_file(m.c("GAMES/Courier/uninst.log")); }
+std::string log_of(const Medium& m) {
+    return read_file(m.c("GAMES/Courier/uninst.log"));
+}
 
 // The log's entries; every one of them appears once.
 std::vector<std::string> entries(const std::string& log) {
@@ -56,7 +61,8 @@ void expect_each_entry_once(const std::string& log) {
 
 int count_of(const std::string& text, const std::string& what) {
     int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) count++;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        count++;
     return count;
 }
 
@@ -157,12 +163,14 @@ TEST_F(Installed, AnUpgradeKilledAsItsLogIsWrittenIsRolledBackByTheNextRun) {
     // files, the registry entries and the shortcut are done.
     std::string copy = m.dir.file("copy");
     fs::copy(m.root, copy, fs::copy_options::recursive);
-    ProgramResult traced = run_program("SETUP_FAULT_TRACE=1 SETUP_ROOT='" + copy + "' '" + m.medium + "/setup' /silent");
+    ProgramResult traced = run_program("SETUP_FAULT_TRACE=1 SETUP_ROOT='" + copy + "' '" +
+                                       m.medium + "/setup' /silent");
     size_t at = traced.output.rfind(": kind 0, C:\\GAMES\\Courier\\uninst.log");
     ASSERT_NE(at, std::string::npos) << traced.output;
     size_t number = traced.output.rfind("host operation ", at) + strlen("host operation ");
     std::string operation = traced.output.substr(number, at - number);
-    ProgramResult killed = run_program("SETUP_FAULT=" + operation + ":kill " + m.env() + "'" + m.medium + "/setup' /silent");
+    ProgramResult killed = run_program("SETUP_FAULT=" + operation + ":kill " + m.env() + "'" +
+                                       m.medium + "/setup' /silent");
     ASSERT_EQ(killed.status, 137) << killed.output;
     // The next run rolls the upgrade back before it refuses a second folder.
     ProgramResult next = m.setup("/dir=C:\\OTHER");
@@ -175,7 +183,8 @@ TEST_F(Installed, ASecondFolderIsRefused) {
     auto installed = m.snapshot();
     ProgramResult elsewhere = m.setup("/dir=C:\\OTHER");
     EXPECT_EQ(elsewhere.status, 1) << elsewhere.output;
-    EXPECT_NE(elsewhere.output.find("installed in C:\\GAMES\\Courier"), std::string::npos) << elsewhere.output;
+    EXPECT_NE(elsewhere.output.find("installed in C:\\GAMES\\Courier"), std::string::npos)
+        << elsewhere.output;
     EXPECT_EQ(m.snapshot(), installed);
     expect_uninstalled(m, before);
 }

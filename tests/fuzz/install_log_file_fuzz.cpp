@@ -55,8 +55,9 @@ void read_everywhere(const char* path, bool in_root) {
     if (describe_plan(log, path).size() > log.items.size()) __builtin_trap();
 }
 
-const char CURRENT_LOG[] = "Morvantek Uninstaller Version 1.0 (Aug 20 1997)\r\nDestination: C:\\FUZZ\r\n\r\n"
-                          "-- Log Begin --\r\nCopied C:\\FUZZ\\a.dat\r\nMadeDir C:\\FUZZ\\b\r\n-- Log End--\r\n";
+const char CURRENT_LOG[] =
+    "Morvantek Uninstaller Version 1.0 (Aug 20 1997)\r\nDestination: C:\\FUZZ\r\n\r\n"
+    "-- Log Begin --\r\nCopied C:\\FUZZ\\a.dat\r\nMadeDir C:\\FUZZ\\b\r\n-- Log End--\r\n";
 
 void collect(const log_entry* entry, void* user) {
     static_cast<std::vector<std::string>*>(user)->push_back(entry->argument);
@@ -66,7 +67,8 @@ void collect(const log_entry* entry, void* user) {
 // the uninstaller reads.
 void merge_as_earlier(const char* earlier) {
     const char current[] = "C:\\FUZZ\\current.log", merged[] = "C:\\FUZZ\\merged.log";
-    if (!write_log(current, reinterpret_cast<const uint8_t*>(CURRENT_LOG), strlen(CURRENT_LOG))) return;
+    if (!write_log(current, reinterpret_cast<const uint8_t*>(CURRENT_LOG), strlen(CURRENT_LOG)))
+        return;
     if (!merge_install_logs(earlier, current, merged)) {
         if (host_path_type(merged) != HOST_PATH_NONE) __builtin_trap();
         return;
@@ -75,10 +77,12 @@ void merge_as_earlier(const char* earlier) {
     std::set<std::string> unique;
     log_for_each_entry(merged, collect, &lines);
     for (std::string line : lines) {
-        for (char& c : line) c = char(tolower(static_cast<unsigned char>(c)));
+        for (char& c : line)
+            c = char(tolower(static_cast<unsigned char>(c)));
         unique.insert(line);
     }
-    if (unique.size() < lines.size() || !unique.count("c:\\fuzz\\a.dat") || !unique.count("c:\\fuzz\\b"))
+    if (unique.size() < lines.size() || !unique.count("c:\\fuzz\\a.dat") ||
+        !unique.count("c:\\fuzz\\b"))
         __builtin_trap();
     install_log log;
     std::string error;
