@@ -11,7 +11,6 @@
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/sorted_dict.h"
 #include "db/debug.h"
 
 namespace {
@@ -209,26 +208,14 @@ void register_from_settings(install_session* session) {
     register_uninstaller(&session->log, values[0], version, session->destination);
 }
 
-void replace_registered_version(const sorted_dict* settings, const char* earlier_version) {
-    const char* title = nullptr;
-    const char* company = nullptr;
+void tell_registered_version(const sorted_dict* settings) {
     const char* version = nullptr;
-    if (!settings_get_string(settings, "Registry Settings", "Title", &title) ||
-        !settings_get_string(settings, "Registry Settings", "Company", &company) ||
-        !settings_get_string(settings, "Registry Settings", "Version", &version) ||
-        !g_uninstall_key[0])
-        return;
     host_reg_key key;
+    if (!g_uninstall_key[0] ||
+        !settings_get_string(settings, "Registry Settings", "Version", &version) ||
+        host_reg_open_key(HOST_REG_LOCAL_MACHINE, g_uninstall_key, &key) != 0)
+        return;
     const char* const names[] = {"DisplayVersion"};
     const char* const values[] = {version};
-    if (host_reg_open_key(HOST_REG_LOCAL_MACHINE, g_uninstall_key, &key) == 0)
-        set_values(&key, names, values, 1);
-    if (!earlier_version[0] || dict_compare(earlier_version, version) == 0) return;
-    // The product's key holds one version: the earlier one's goes. Should that fail, the
-    // earlier log's entry for it still lets the uninstaller remove it.
-    char path[KEY_PATH_SIZE * 2];
-    snprintf(path, sizeof path, "%s\\%s\\%s\\%s", g_software, company, title, earlier_version);
-    if (host_reg_delete_key(HOST_REG_LOCAL_MACHINE, path) != 0)
-        debug_printf("Registry: the earlier version's key %s stays: %s\n", path,
-                     host_last_error_text());
+    set_values(&key, names, values, 1);
 }

@@ -27,5 +27,5 @@ int point_uninstall_entry_at(const char* log_path);
 // logging them in the session's log; reports missing settings.
 void register_from_settings(install_session* session);
 // After an installation over an earlier one: the uninstall entry this run wrote tells the
-// settings' version, and the product's key of `earlier_version` (when another) is deleted.
-void replace_registered_version(const sorted_dict* settings, const char* earlier_version);
+// settings' version.
+void tell_registered_version(const sorted_dict* settings);

@@ -13,6 +13,8 @@
 #include "app/settings.h"
 #include "app/sorted_dict.h"
 #include "app/transfer.h"
+#include "db/debug.h"
+#include "platform/ascii.h"
 #include "platform/host.h"
 
 namespace {
@@ -45,6 +47,43 @@ void collect_sum_names(FILE* file, sorted_dict* names) {
         line[strcspn(line, "\r\n")] = 0;
         if (const char* name = sum_name(line)) dict_add(names, name, nullptr);
     }
+}
+
+// What the merged log names that the new installation replaces.
+struct replaced_keys {
+    const char* executable;
+    const char* version;
+    // "Company\Title\" below SOFTWARE, and below its 32-bit programs' view; App Paths.
+    char native[SETUP_PATH_SIZE], view32[SETUP_PATH_SIZE], app_paths[SETUP_PATH_SIZE];
+    install_scope scope;
+};
+
+// The name after `prefix` (compared without regard to case) when `key` is `prefix` and one
+// name more, else null.
+const char* name_below(const char* key, const char* prefix) {
+    size_t length = strlen(prefix);
+    if (strlen(key) <= length || !ascii_equal_nocase(key, length, prefix, length)) return nullptr;
+    return strchr(key + length, '\\') ? nullptr : key + length;
+}
+
+// The product keeps one version key and one App Paths entry: the earlier installation's keys
+// of another version or another executable go. Their log entries stay (the uninstaller finds
+// them gone), so that a key that cannot be deleted now is still removed with the product.
+void delete_replaced_key(const log_entry* entry, void* user) {
+    const replaced_keys* keys = static_cast<const replaced_keys*>(user);
+    size_t machine = strlen(LOG_MACHINE_KEY);
+    if (entry->kind != LOG_ADDED_REG_KEY || strncmp(entry->argument, LOG_MACHINE_KEY, machine) != 0)
+        return;
+    const char* key = entry->argument + machine;
+    const char* executable = name_below(key, keys->app_paths);
+    const char* version = name_below(key, keys->native);
+    if (!version) version = name_below(key, keys->view32);
+    bool replaced = (executable && dict_compare(executable, keys->executable) != 0) ||
+                    (version && dict_compare(version, keys->version) != 0);
+    if (replaced && scope_of_key(&keys->scope, key) == SCOPE_OURS &&
+        host_reg_delete_key(HOST_REG_LOCAL_MACHINE, key) != 0)
+        debug_printf("Registry: the earlier installation's key %s stays: %s\n", key,
+                     host_last_error_text());
 }
 
 } // namespace
@@ -139,5 +178,22 @@ int merge_earlier_sums(install_session* session) {
 }
 
 void finish_earlier_installation(install_session* session) {
-    replace_registered_version(session->settings, session->earlier.version);
+    tell_registered_version(session->settings);
+    const sorted_dict* settings = session->settings;
+    replaced_keys keys = {};
+    if (!settings_get_string(settings, "Registry Settings", "Executable", &keys.executable) ||
+        !settings_get_string(settings, "Registry Settings", "Version", &keys.version) ||
+        !install_log_scope(&session->log, session->destination, &keys.scope))
+        return;
+    const char* company = "";
+    const char* title = "";
+    settings_get_string(settings, "Registry Settings", "Company", &company);
+    settings_get_string(settings, "Registry Settings", "Title", &title);
+    // A prefix cut short would name other keys: then nothing is deleted.
+    int size = SETUP_PATH_SIZE;
+    if (snprintf(keys.native, size, "SOFTWARE\\%s\\%s\\", company, title) >= size ||
+        snprintf(keys.view32, size, "SOFTWARE\\Wow6432Node\\%s\\%s\\", company, title) >= size ||
+        snprintf(keys.app_paths, size, "%s\\", SCOPE_APP_PATHS_KEY) >= size)
+        return;
+    log_for_each_entry(session->log.location, delete_replaced_key, &keys);
 }

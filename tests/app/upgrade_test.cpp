@@ -21,11 +21,13 @@ const std::string V2_LIST =
     "s=20\r\nd=data\r\nd=maps\r\nf=files\\game.exe game.exe\r\n"
     "f=files\\level.dat data\\level.dat\r\nf=files\\map.dat maps\\map.dat\r\n";
 
-// Makes the medium's database again with the settings' version `version` and the file list
-// `list` for both types.
-void remake(Medium& m, const std::string& version, const std::string& list) {
+// Makes the medium's database again with the settings' version `version`, the file list
+// `list` for both types and the executable `executable`.
+void remake(Medium& m, const std::string& version, const std::string& list,
+            const std::string& executable = "game.exe") {
     std::string text = settings("Courier");
     text.replace(text.find("Version=1.0"), 11, "Version=" + version);
+    text.replace(text.find("Executable=game.exe"), 19, "Executable=" + executable);
     m.dir.write("db/setup.ini", text);
     m.dir.write("db/typical.lst", list);
     m.dir.write("db/full.lst", list);
@@ -86,7 +88,7 @@ void expect_one_entry(const Medium& m) {
     ProgramResult list = m.uninstall("-l");
     EXPECT_EQ(count_of(list.output, "qvuninst.exe -f"), 1) << list.output;
     std::string registry = read_file(m.root + "/registry.reg");
-    EXPECT_EQ(count_of(registry, "App Paths\\game.exe]"), 1) << registry;
+    EXPECT_EQ(count_of(registry, "\"Path\"="), 1) << registry; // one App Paths entry
 }
 
 struct Installed : testing::Test {
@@ -120,7 +122,8 @@ TEST_F(Installed, AReinstallKeepsEveryRecordOnce) {
 }
 
 TEST_F(Installed, AnUpgradeAddsChangesAndKeepsDroppedFiles) {
-    remake(m, "2.0", V2_LIST);
+    // The new version starts with another program, registered in its place.
+    remake(m, "2.0", V2_LIST + "f=files\\game.exe play.exe\r\n", "play.exe");
     m.dir.write("medium/files/game.exe", "game version 2");
     ProgramResult upgrade = m.setup("");
     ASSERT_EQ(upgrade.status, 0) << upgrade.output;
@@ -141,6 +144,7 @@ TEST_F(Installed, AnUpgradeAddsChangesAndKeepsDroppedFiles) {
     EXPECT_NE(registry.find("Courier\\2.0]"), std::string::npos) << registry;
     EXPECT_EQ(registry.find("Courier\\1.0]"), std::string::npos) << registry;
     EXPECT_NE(registry.find("\"DisplayVersion\"=\"2.0\""), std::string::npos) << registry;
+    EXPECT_NE(registry.find("App Paths\\play.exe]"), std::string::npos) << registry;
     expect_one_entry(m);
     expect_uninstalled(m, before);
 }
