@@ -6,14 +6,15 @@
 #include <cstring>
 
 #include "app/install_log.h"
+#include "app/install_session.h"
 #include "app/install_types.h"
 #include "app/install_ui.h"
 #include "app/message_format.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/install_session.h"
 #include "app/tracked_alloc.h"
 #include "app/transfer.h"
+#include "app/upgrade.h"
 #include "db/debug.h"
 #include "platform/host.h"
 
@@ -212,20 +213,31 @@ void accept_destination(install_session* session) {
         setup_message_key("ErrNoDrivesFree", "");
         return;
     }
-    char full[SETUP_PATH_SIZE], argument[SETUP_PATH_SIZE];
-    if (const char* refusal = check_destination(session, letter, ui->panel_folder(), full, argument)) {
-        show_destination_refusal(refusal, argument);
-        return;
-    }
     // Another installer (of any product) writing the same temporary log would spoil both.
     install_log* log = &session->log;
     if (!claim_install_log(log)) {
         setup_message_key("ErrInitTwice", "");
         return;
     }
-    session->drive = letter;
-    memcpy(session->destination, full, sizeof session->destination);
+    // What a killed run left goes first: the destination is judged as that run found it.
     recover_interrupted_installation();
+    char full[SETUP_PATH_SIZE], argument[SETUP_PATH_SIZE];
+    if (const char* refusal = check_destination(session, letter, ui->panel_folder(), full, argument)) {
+        abandon_install_log(log, full);
+        show_destination_refusal(refusal, argument);
+        return;
+    }
+    // The product's earlier installation decides where it goes, and whether it is repaired.
+    if (!confirm_earlier_installation(session, full)) {
+        abandon_install_log(log, full);
+        return;
+    }
+    session->drive = full[0];
+    memcpy(session->destination, full, sizeof session->destination);
+    if (session->repair) {
+        session->status = SCREEN_ADVANCE;
+        return;
+    }
     const char* title = "";
     settings_get_string(session->settings, "Install", "Title", &title);
     // Without a log nothing made could be rolled back or uninstalled.

@@ -11,6 +11,7 @@
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/roll_back.h"
+#include "app/sorted_dict.h"
 #include "app/tracked_alloc.h"
 #include "db/debug.h"
 #include "db/file_db.h"
@@ -106,6 +107,7 @@ int open_install_log(install_log* log, const char* product_title, const char* de
     if (!join_path(log->final_path, sizeof log->final_path, destination, INSTALL_LOG_NAME))
         log->final_path[0] = 0;
     temporary_path(log->temporary_path);
+    log->earlier_log[0] = 0;
     snprintf(log->location, sizeof log->location, "%s", log->temporary_path);
     log->file = host_fopen(log->temporary_path, "wt");
     if (!log->file) return 0;
@@ -193,8 +195,26 @@ int close_install_log(install_log* log) {
     return 1;
 }
 
+namespace {
+
+// Writes the merged log into the destination and then deletes the temporary one: until that
+// deletion a killed run's roll-back puts the earlier log back over the merged one. When the
+// merge fails the earlier log goes back in place and this run's log is put aside.
+bool merge_into_place(install_log* log) {
+    if (merge_install_logs(log->earlier_log, log->temporary_path, log->final_path) &&
+        host_delete_file(log->temporary_path) == 0)
+        return true;
+    host_move_file(log->earlier_log, log->final_path);
+    return false;
+}
+
+} // namespace
+
 void place_install_log(install_log* log, bool report) {
-    if (log->final_path[0] && move_file(log->temporary_path, log->final_path)) {
+    bool placed = log->final_path[0] &&
+                  (log->earlier_log[0] ? merge_into_place(log)
+                                       : move_file(log->temporary_path, log->final_path));
+    if (placed) {
         snprintf(log->location, sizeof log->location, "%s", log->final_path);
         host_sync_file(log->location);
         return;
@@ -223,6 +243,62 @@ bool install_log_scope(const install_log* log, const char* destination, install_
     if (install_scope_init(scope, destination, log->final_path)) return true;
     memset(scope, 0, sizeof *scope);
     return false;
+}
+
+namespace {
+
+// Copies the entries of the log `in` (after its header) to `out`, those not in `seen` yet.
+bool copy_entries(FILE* in, FILE* out, sorted_dict* seen, bool keep_replaced) {
+    char line[LOG_LINE_SIZE], parsed[LOG_LINE_SIZE];
+    while (fgets(line, sizeof line, in)) {
+        size_t length = strlen(line);
+        // A line longer than a log line is no entry the installer wrote: skipped whole.
+        if (length == sizeof line - 1 && line[length - 1] != '\n') {
+            int c;
+            while ((c = fgetc(in)) != EOF && c != '\n') {
+            }
+            continue;
+        }
+        line[strcspn(line, "\r\n")] = 0;
+        memcpy(parsed, line, strlen(line) + 1);
+        log_entry_kind kind = log_parse_line(parsed).kind;
+        if (kind == LOG_OTHER || (kind == LOG_REPLACED && !keep_replaced)) continue;
+        // Adding fails for a line that is there already: it is written once.
+        if (dict_add(seen, line, nullptr) != 0) continue;
+        if (fprintf(out, "%s\n", line) < 0) return false;
+    }
+    return !ferror(in);
+}
+
+// Reads the header of the log `in` up to and with its begin marker, copying it to `out` unless
+// that is null; false when the log has no begin marker.
+bool pass_header(FILE* in, FILE* out) {
+    char line[LOG_LINE_SIZE];
+    while (fgets(line, sizeof line, in)) {
+        line[strcspn(line, "\r\n")] = 0;
+        if (out && fprintf(out, "%s\n", line) < 0) return false;
+        if (strcmp(line, LOG_BEGIN) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int merge_install_logs(const char* earlier, const char* current, const char* out) {
+    FILE* old_log = host_fopen(earlier, "rt");
+    FILE* new_log = host_fopen(current, "rt");
+    FILE* merged = old_log && new_log ? host_fopen(out, "wt") : nullptr;
+    sorted_dict seen = {};
+    bool done = merged && dict_init(&seen, 256, 0, nullptr) == 0 && pass_header(new_log, merged) &&
+                pass_header(old_log, nullptr) && copy_entries(old_log, merged, &seen, false) &&
+                copy_entries(new_log, merged, &seen, true) && fprintf(merged, "%s\n", LOG_END) > 0;
+    dict_free(&seen);
+    if (old_log) fclose(old_log);
+    if (new_log) fclose(new_log);
+    if (merged && fclose(merged) != 0) done = false;
+    if (done && host_sync_file(out) != 0) done = false;
+    if (merged && !done) host_delete_file(out);
+    return done ? 1 : 0;
 }
 
 int move_file(const char* from, const char* to) { return host_move_file(from, to) == 0 ? 1 : 0; }

@@ -22,6 +22,9 @@ struct install_log {
     char temporary_path[SETUP_PATH_SIZE];
     char final_path[SETUP_PATH_SIZE];  // in the destination folder, "" when it would not fit
     char location[SETUP_PATH_SIZE];    // where the log lies now
+    // The log of the earlier installation this one replaces, kept aside until this log is
+    // placed: then both logs' entries go into the log in the destination. "" for none.
+    char earlier_log[SETUP_PATH_SIZE];
 };
 
 // A closed log that holds no lock.
@@ -54,9 +57,10 @@ int close_install_log(install_log* log);
 // Closes the log where it is, without its end marker, keeping the lock: the log of a run that
 // is about to be rolled back. close_install_log releases the lock afterwards.
 void stop_install_log(install_log* log);
-// Moves the closed temporary log into the destination folder, or when that fails to a name of
-// its own in the root of drive C (after the message, when `report`); the log's location tells
-// where it went.
+// Moves the closed temporary log into the destination folder (merged with the earlier log when
+// the log has one: the earlier entries first, then this run's, each once), or when that fails
+// to a name of its own in the root of drive C (after the message, when `report`); the log's
+// location tells where it went.
 void place_install_log(install_log* log, bool report);
 // Closes the log of a run that ends before its installing stage and removes what it recorded
 // below `destination`.
@@ -65,6 +69,11 @@ void abandon_install_log(install_log* log, const char* destination);
 // (with an empty scope, which removes nothing outside the fixed system places) when they do
 // not make one.
 bool install_log_scope(const install_log* log, const char* destination, install_scope* scope);
+// Writes to `out` the header of the log at `current`, the entries of the log at `earlier`
+// (its "Replaced" entries, whose files are gone, left out) and then those of `current`, each
+// entry once, and the end marker, and makes it durable: 1, or 0 when a log cannot be read or
+// `out` cannot be written.
+int merge_install_logs(const char* earlier, const char* current, const char* out);
 // Copies `from` to `to` and deletes `from`: 1, or 0 with `from` kept.
 int move_file(const char* from, const char* to);
 // Copies "qvuninst.exe" from the install database into the Windows directory as a program

@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "app/drives.h"
+#include "app/focus_ring.h"
 #include "app/install_session.h"
 #include "app/install_ui.h"
-#include "app/focus_ring.h"
+#include "app/installed_product.h"
 #include "app/screen_drawing.h"
 #include "app/screens.h"
 #include "app/settings.h"
@@ -54,6 +55,8 @@ struct panel_state {
     int32_t font;
     int32_t line;         // the main font's height
     screen_colors colours;
+    bool installed;       // the product is installed: its folder is the one proposed
+    installed_product earlier;
 };
 
 panel_state g_panel;
@@ -342,6 +345,8 @@ bool install_panel_open(install_session* session) {
     draw_centred(get_message_text("SelectDirStr"), layout.folder_caption_y, TEXT_STYLE_DEFAULT);
     const char* folder = "";
     settings_get_string(settings, "Install", "DefaultDirectory", &folder);
+    g_panel.installed = find_installed_product(settings, &g_panel.earlier) != 0;
+    if (g_panel.installed) folder = g_panel.earlier.folder;
     snprintf(g_panel.folder, sizeof g_panel.folder, "%s", folder);
     int32_t y6 = layout.edit_y;
     int region = text_region_create(60, y6, 340, g_panel.font, ALIGN_LEFT, g_panel.colours.text,
@@ -381,6 +386,9 @@ int install_panel_screen(install_session* session) {
     int drive_count = 0;
     install_type_drives(session, 0, &drive_count);
     if (drive_count < 1) setup_message_key("ErrNoDrivesFree", "");
+    else if (g_panel.installed)
+        setup_message_key("InstalledIn", "ss", g_panel.earlier.folder,
+                          g_panel.earlier.version[0] ? g_panel.earlier.version : "?");
 
     while (session->status == SCREEN_RUNNING) {
         int key = input_get();

@@ -8,6 +8,7 @@
 
 #include "app/install_log.h"
 #include "app/install_types.h"
+#include "app/installed_product.h"
 #include "app/paths.h"
 #include "app/sorted_dict.h"
 
@@ -41,6 +42,18 @@ struct install_session {
     char destination[SETUP_PATH_SIZE];   // full Windows form once accepted
 
     install_log log;
+
+    // The product's earlier installation, when it has one (found when the destination is
+    // accepted). Installing into its folder replaces it: `over_earlier`, with its log and
+    // checksums kept aside until this installation completes. `repair` asks the installing
+    // stage to repair it instead of installing. The unattended mode refuses what the panel
+    // would ask about, a downgrade only unless `allow_downgrade`.
+    installed_product earlier;
+    bool over_earlier;
+    bool repair;
+    bool unattended;
+    bool allow_downgrade;
+    char earlier_sums[SETUP_PATH_SIZE];  // where the earlier checksums are kept aside, or ""
 
     // The outcome: the status of the stage that ran last; after a cancelled installation how
     // many items the roll-back could not remove (-1: its log could not be read); whether the

@@ -23,6 +23,20 @@ void show(const char* text) {
     if (hidden) ui->pointer_hide();
 }
 
+// Asks in the window of `question` (yes/no or Retry/Cancel), with the pointer shown for the
+// time of the question: 1 or 0. The activity log gets the question and the answer, named
+// `yes` or `no`.
+int ask(int (*question)(int, int, uint32_t, const char*), const char* text, const char* yes, const char* no) {
+    const install_ui* ui = install_ui_current();
+    bool hidden = ui->pointer_hidden();
+    if (hidden) ui->pointer_show();
+    activity_log("Question: %s", text);
+    int answer = question(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
+    activity_log("Answer: %s", answer ? yes : no);
+    if (hidden) ui->pointer_hide();
+    return answer ? 1 : 0;
+}
+
 } // namespace
 
 const install_ui* install_ui_current() { return g_ui; }
@@ -49,15 +63,17 @@ int setup_message_key(const char* key, const char* kinds, ...) {
     return length;
 }
 
+int setup_ask_key(const char* key, const char* kinds, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, kinds);
+    format_checked_v(text, sizeof text, get_message_text(key), kinds, args);
+    va_end(args);
+    return ask(install_ui_current()->ask_yes_no, text, "Yes", "No");
+}
+
 int setup_retry_text(const char* text) {
-    const install_ui* ui = install_ui_current();
-    bool hidden = ui->pointer_hidden();
-    if (hidden) ui->pointer_show();
-    activity_log("Question: %s", text);
-    int retry = ui->ask_retry(150, 200, SETUP_TEXT_STYLE | g_text_color, text);
-    activity_log("Answer: %s", retry ? "Retry" : "Cancel");
-    if (hidden) ui->pointer_hide();
-    return retry ? 1 : 0;
+    return ask(install_ui_current()->ask_retry, text, "Retry", "Cancel");
 }
 
 int setup_retry_key(const char* key, const char* kinds, ...) {

@@ -60,6 +60,9 @@ int setup_message_key(const char* key, const char* kinds, ...);
 int setup_retry_key(const char* key, const char* kinds, ...);
 // The same for a text already formatted.
 int setup_retry_text(const char* text);
+// Asks a question of the settings' message texts (formatted as setup_message_key does) in the
+// yes/no window, with the pointer shown for the time of the question: 1 for yes, 0 for no.
+int setup_ask_key(const char* key, const char* kinds, ...);
 // One look at the input for a cancel. On Escape the pointer is shown and the "InstallCancelStr"
 // question asked in the yes/no window: 1 for yes (the pointer stays shown), else 0 with the
 // pointer as it was. The transfer asks between blocks, the installing stage between its steps.

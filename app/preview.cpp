@@ -66,6 +66,8 @@ struct samples {
     char installed_file[SETUP_PATH_SIZE];
     char registry_key[SETUP_PATH_SIZE];
     char shortcut[SETUP_PATH_SIZE];
+    char version[64];        // the medium's version
+    char newer_version[72];  // an installed version newer than the medium's
     double megabytes_left;
 };
 samples g_samples;
@@ -153,7 +155,8 @@ struct message_picture {
     void (*show)(const samples& s);
 };
 
-// The boxes of the install panel: the Next button's refusals of a destination.
+// The boxes of the install panel: the Next button's refusals of a destination and its questions
+// about an installed product.
 const message_picture PANEL_MESSAGES[] = {
     {"ErrNoDrivesFree", [](const samples&) { setup_message_key("ErrNoDrivesFree", ""); }},
     {"ErrNoDrive", [](const samples&) { show_destination_refusal("ErrNoDrive", ""); }},
@@ -161,6 +164,15 @@ const message_picture PANEL_MESSAGES[] = {
     {"ErrCreateDir", [](const samples& s) { show_destination_refusal("ErrCreateDir", s.destination); }},
     {"ErrMovingUninst", [](const samples& s) { show_destination_refusal("ErrMovingUninst", s.log); }},
     {"ErrInitTwice", [](const samples&) { setup_message_key("ErrInitTwice", ""); }},
+    {"InstalledIn", [](const samples& s) { setup_message_key("InstalledIn", "ss", s.destination, s.version); }},
+    {"AskInstalledElsewhere",
+     [](const samples& s) { setup_ask_key("AskInstalledElsewhere", "s", s.destination); }},
+    {"ErrInstalledElsewhere",
+     [](const samples& s) { setup_message_key("ErrInstalledElsewhere", "s", s.destination); }},
+    {"AskDowngrade",
+     [](const samples& s) { setup_ask_key("AskDowngrade", "sss", s.version, s.newer_version, s.destination); }},
+    {"ErrDowngrade", [](const samples& s) { setup_message_key("ErrDowngrade", "ss", s.newer_version, s.version); }},
+    {"AskRepair", [](const samples& s) { setup_ask_key("AskRepair", "ss", s.version, s.destination); }},
 };
 
 // The box of the installing screen whose progress bar cannot be shown, before the bar.
@@ -221,6 +233,8 @@ void gather_samples(const install_session* session) {
     snprintf(s.registry_key, sizeof s.registry_key, "SOFTWARE\\%s\\%s\\%s",
              setting(settings, "Registry Settings", "Company"), setting(settings, "Registry Settings", "Title"),
              setting(settings, "Registry Settings", "Version"));
+    snprintf(s.version, sizeof s.version, "%s", setting(settings, "Registry Settings", "Version"));
+    snprintf(s.newer_version, sizeof s.newer_version, "%.60s.1", s.version);
     // The product's shortcut in its group, below the Programs folder a fresh Windows names.
     snprintf(s.shortcut, sizeof s.shortcut, "C:\\WINDOWS\\Start Menu\\Programs\\%s\\%s.lnk",
              setting(settings, "Shortcuts", "Folder"), setting(settings, "Shortcuts", "ProductTitle"));

@@ -7,10 +7,10 @@
 
 #include "app/install_log.h"
 #include "app/install_scope.h"
+#include "app/install_session.h"
 #include "app/install_ui.h"
 #include "app/paths.h"
 #include "app/settings.h"
-#include "app/install_session.h"
 #include "db/debug.h"
 
 namespace {
@@ -201,5 +201,21 @@ void register_from_settings(install_session* session) {
     debug_printf("Adding registry keys...\n");
     choose_product_view(settings, session->destination);
     register_product(&session->log, values[1], values[0], values[3], session->destination, values[2]);
-    register_uninstaller(&session->log, values[0], values[3], session->destination);
+    // Over an earlier installation the entry keeps telling its version until this one has
+    // completed: a roll-back leaves the entry as the earlier installation had it.
+    const char* version =
+        session->over_earlier && session->earlier.version[0] ? session->earlier.version : values[3];
+    register_uninstaller(&session->log, values[0], version, session->destination);
+}
+
+void tell_registered_version(const sorted_dict* settings) {
+    const char* version = nullptr;
+    host_reg_key key;
+    if (!g_uninstall_key[0] ||
+        !settings_get_string(settings, "Registry Settings", "Version", &version) ||
+        host_reg_open_key(HOST_REG_LOCAL_MACHINE, g_uninstall_key, &key) != 0)
+        return;
+    const char* const names[] = {"DisplayVersion"};
+    const char* const values[] = {version};
+    set_values(&key, names, values, 1);
 }

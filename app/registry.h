@@ -8,6 +8,7 @@
 
 struct install_log;
 struct install_session;
+struct sorted_dict;
 
 // Opens `subkey` below `root`, creating it and every missing parent first (parents before
 // children, each logged once as "AddedRegKey" in `log`, which may be null). 1 with the key in
@@ -25,3 +26,6 @@ int point_uninstall_entry_at(const char* log_path);
 // Writes the keys of both for the session's destination from the "Registry Settings" section,
 // logging them in the session's log; reports missing settings.
 void register_from_settings(install_session* session);
+// After an installation over an earlier one: the uninstall entry this run wrote tells the
+// settings' version.
+void tell_registered_version(const sorted_dict* settings);

@@ -160,6 +160,30 @@ const setting_key settings_keys[] = {
                     "The drive (its letter) has no room for the type."),
     message("ErrMovingUninst", SETTING_WANTED, "s", "install panel",
             "The folder holds another product's installation log (its path)."),
+    message_default("InstalledIn", "This product is installed in %s (version %s). Next installs this medium there.",
+                    "ss", "install panel", "Told when the panel opens: the installed folder and version."),
+    message_default("AskInstalledElsewhere",
+                    "This product is installed in %s, and it is installed in one folder only. Install it "
+                    "there? Choose No to leave the installer.",
+                    "s", "install panel", "Another folder was chosen: install into the installed folder?"),
+    message_default("ErrInstalledElsewhere",
+                    "This product is installed in %s, and it is installed in one folder only: it is not "
+                    "installed into another.",
+                    "s", "install panel", "Another folder was given in the unattended mode (the installed folder)."),
+    message_default("AskDowngrade",
+                    "This medium holds version %s, older than version %s installed in %s. Install the older "
+                    "version over it?",
+                    "sss", "install panel",
+                    "The medium is older than the installation (the medium's and the installed version, the folder)."),
+    message_default("ErrDowngrade",
+                    "Version %s is installed, newer than this medium's version %s; it is not replaced by the older "
+                    "one unless /downgrade is given.",
+                    "ss", "install panel",
+                    "The unattended mode refuses an older medium (the installed and the medium's version)."),
+    message_default("AskRepair",
+                    "Version %s is installed in %s. Repair it, copying back only its missing or changed files? "
+                    "Choose No to install it again.",
+                    "ss", "install panel", "The medium's version is installed: repair it (the version, the folder)?"),
     message("InstallCancelStr", SETTING_WANTED, "", "installing screen", "Asks whether to cancel."),
     message("ErrProgress", SETTING_WANTED, "", "installing screen", "The progress bar pictures are missing."),
     message("ErrFileList", SETTING_WANTED, "", "file transfer", "The type's file list is missing."),

@@ -96,8 +96,11 @@ int make_group_shortcut(install_session* session, const char* group_name, const 
     char working[SETUP_PATH_SIZE], link[SETUP_PATH_SIZE];
     snprintf(working, sizeof working, "%s", target);
     if (char* last = strrchr(working, '\\')) *last = 0;
-    if (snprintf(link, sizeof link, "%s\\%s.lnk", group, name) >= int(sizeof link) ||
-        install_log_line(&session->log, "MadeShortcut %s", link) < 0 ||
+    // Over the earlier installation its shortcut is rewritten, not logged again: its log
+    // keeps it, and a roll-back of this run must not remove it.
+    bool fits = snprintf(link, sizeof link, "%s\\%s.lnk", group, name) < int(sizeof link);
+    bool earlier = fits && session->over_earlier && host_path_type(link) == HOST_PATH_FILE;
+    if (!fits || (!earlier && install_log_line(&session->log, "MadeShortcut %s", link) < 0) ||
         !create_shortcut_file(group, name, target, working, nullptr, 0, 0)) {
         setup_message_key("ErrCreateShortcut", "s", link);
         return 0;

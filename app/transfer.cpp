@@ -139,36 +139,6 @@ int split_names(const char* text, char* source, char* destination, bool report) 
     return 1;
 }
 
-// Moves a file that the copy is about to replace aside, into a free name of its folder, and
-// logs where it went, so that a roll-back can put it back. A read-only file is not replaced
-// (Windows would not let the copy open it). Writes the place into `aside` (SETUP_PATH_SIZE
-// bytes, "" when nothing was moved); false when the file has to stay as it is.
-bool keep_aside(install_log* log, const char* path, char* aside) {
-    aside[0] = 0;
-    FILE* probe = host_fopen(path, "r+b");
-    if (!probe) return false;
-    fclose(probe);
-    const char* slash = strrchr(path, '\\');
-    if (!slash) return false;
-    int folder = int(slash - path);
-    char place[SETUP_PATH_SIZE];
-    for (int n = 1; n <= KEPT_NAMES; n++) {
-        char name[16];
-        snprintf(name, sizeof name, "~setup%d.tmp", n);
-        if (snprintf(place, sizeof place, "%.*s\\%s", folder, path, name) >= int(sizeof place))
-            return false;
-        if (host_path_type(place) != HOST_PATH_NONE) continue;
-        if (host_move_file(path, place) != 0) return false;
-        if (install_log_line(log, "Replaced %s|%s", path, name) < 0) {
-            host_move_file(place, path);
-            return false;
-        }
-        memcpy(aside, place, sizeof place);
-        return true;
-    }
-    return false;
-}
-
 // Gives up on a destination file: the part written goes, the file it replaced comes back.
 void discard(const char* path, const char* aside) {
     host_delete_file(path);
@@ -395,6 +365,33 @@ bool handle_line(install_session* session, const char* line, fdb_stream* list) {
 }
 
 } // namespace
+
+// A read-only file is not replaced: Windows would not let the copy open it.
+bool keep_aside(install_log* log, const char* path, char* aside) {
+    aside[0] = 0;
+    FILE* probe = host_fopen(path, "r+b");
+    if (!probe) return false;
+    fclose(probe);
+    const char* slash = strrchr(path, '\\');
+    if (!slash) return false;
+    int folder = int(slash - path);
+    char place[SETUP_PATH_SIZE];
+    for (int n = 1; n <= KEPT_NAMES; n++) {
+        char name[16];
+        snprintf(name, sizeof name, "~setup%d.tmp", n);
+        if (snprintf(place, sizeof place, "%.*s\\%s", folder, path, name) >= int(sizeof place))
+            return false;
+        if (host_path_type(place) != HOST_PATH_NONE) continue;
+        // Logged before the move: a run killed in between leaves an entry whose copy is not
+        // there, which a roll-back passes over, never a file moved aside that no entry names.
+        if (install_log_line(log, "Replaced %s|%s", path, name) < 0 ||
+            host_move_file(path, place) != 0)
+            return false;
+        memcpy(aside, place, sizeof place);
+        return true;
+    }
+    return false;
+}
 
 fdb_stream* open_file_list(const sorted_dict* settings, const install_type& type) {
     const char* list_setting = nullptr;

@@ -52,6 +52,11 @@ int split_file_names(const char* text, char* source, char* destination);
 // Creates a folder and any missing parents, logging "MadeDir" for each one made, topmost
 // first. 1 when the folder exists afterwards.
 int make_directory(install_log* log, const char* path);
+// Moves a file that is about to be replaced aside, into a free name of its folder, and logs
+// where it went, so that a roll-back can put it back (and the completed installation deletes
+// it). A read-only file is not replaced. Writes the place into `aside` (SETUP_PATH_SIZE bytes,
+// "" when nothing was moved); false when the file has to stay as it is.
+bool keep_aside(install_log* log, const char* path, char* aside);
 // Logs "MadeDir" for a folder whose parent exists and then makes it: 1, or 0 when either
 // failed (the entry, if written, then names a folder that a roll-back finds gone).
 int make_logged_directory(install_log* log, const char* folder);

@@ -10,6 +10,7 @@
 #include "app/install_log.h"
 #include "app/install_session.h"
 #include "app/installation.h"
+#include "app/installed_product.h"
 #include "app/repair.h"
 #include "app/roll_back.h"
 #include "app/settings.h"
@@ -72,6 +73,8 @@ bool unattended_option(const char* argument, unattended_options* options) {
         options->repair = true;
     } else if (dict_compare(option, "run") == 0) {
         options->run_end_programs = true;
+    } else if (dict_compare(option, "downgrade") == 0) {
+        options->downgrade = true;
     } else if (const char* type = value_of(option, "type")) {
         options->type = type;
     } else if (const char* folder = value_of(option, "dir")) {
@@ -106,9 +109,14 @@ int unattended_install(install_session* session, const unattended_options* optio
         activity_log_tell("There is no install type '%s'. The types are:%s", options->type, types);
         return UNATTENDED_NOTHING;
     }
-    // Without a folder the panel's offer: the default folder on the first drive with room.
+    // Without a folder the panel's offer: the installed product's folder, else the default
+    // folder on the first drive with room.
     const char* folder = options->folder;
+    installed_product installed;
+    if (!folder && find_installed_product(session->settings, &installed)) folder = installed.folder;
     if (!folder) settings_get_string(session->settings, "Install", "DefaultDirectory", &folder);
+    session->unattended = true;
+    session->allow_downgrade = options->downgrade;
     console_ui_choose(type, 0, folder ? folder : "");
     install_ui_set(&console_ui);
 

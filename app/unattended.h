@@ -1,6 +1,8 @@
-// The unattended installation: "setup /silent [/type=NAME] [/dir=PATH] [/run]" installs without
-// a screen, with messages and a progress bar on standard error, and tells the outcome in its
-// exit status. Nothing in this mode waits for a key.
+// The unattended installation: "setup /silent [/type=NAME] [/dir=PATH] [/run] [/downgrade]"
+// installs without a screen, with messages and a progress bar on standard error, and tells the
+// outcome in its exit status. Nothing in this mode waits for a key. An installed product is
+// installed over in its folder (the default then); another folder is refused, and so is an
+// older medium unless /downgrade is given.
 #pragma once
 
 struct install_session;
@@ -16,6 +18,7 @@ struct unattended_options {
     bool silent;
     bool run_end_programs;
     bool repair;        // "/repair": repair the installed product instead of installing
+    bool downgrade;     // an older medium may replace a newer installation
     const char* type;   // install type name, or null for the first
     const char* folder; // destination in Windows form, or null for the default
 };

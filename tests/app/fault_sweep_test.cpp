@@ -422,6 +422,37 @@ TEST_P(FaultSweep, EveryFailedOrKilledRollBackStepEndsClean) {
     EXPECT_EQ(problems, "");
 }
 
+// The demo installed again over itself, every operation failing or killed in turn: the
+// earlier installation stays as it was, or the reinstall completes; what a killed run left
+// the next run rolls back or finishes, and then reinstalls.
+TEST_P(FaultSweep, EveryFailedOrKilledReinstallationStepEndsAsBeforeOrReinstalled) {
+    Demo& d = demo(GetParam());
+    std::string reinstalled_root = d.fresh(d.installed_root);
+    std::string count = d.dir.file("reinstall.count");
+    ProgramResult again = d.setup(reinstalled_root, "", count);
+    ASSERT_EQ(again.status, 0) << again.output;
+    long operations = std::stol(read_file(count));
+    Machine reinstalled = normalised(reinstalled_root);
+    auto judge = [&](const std::string& root) -> std::string {
+        Machine now = normalised(root);
+        if (now == reinstalled || now == d.installed) return "";
+        return "neither as before nor reinstalled:" + difference(now, reinstalled);
+    };
+    std::string problems = sweep(1, operations, [&](const std::string& fault) {
+        std::string root = d.fresh(d.installed_root);
+        ProgramResult run = d.setup(root, fault);
+        // A kill, or a failure to delete a kept copy once the reinstall completed: the next
+        // run finishes the work.
+        if ((run.status == KILLED || run.status == 0) && !judge(root).empty()) {
+            ProgramResult next = d.setup(root, "");
+            if (next.status != 0) return "the next run ended with " + std::to_string(next.status) + ": " + next.output;
+        }
+        if (run.status == 2) return d.finish_with_uninstaller(root);
+        return judge(root);
+    });
+    EXPECT_EQ(problems, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, FaultSweep, testing::Values("drives", "wine"),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;

@@ -253,3 +253,59 @@ TEST_F(DemoMedium, TheSameScriptRunsOnTheSdlOffscreenDriver) {
 }
 
 } // namespace
+
+// Over an installed product the panel tells where it is and proposes that folder; another
+// folder is refused, and No leaves the installer with nothing changed.
+TEST_F(DemoMedium, OverAnInstallationThePanelProposesItsFolderAndNoToAnotherFolderLeaves) {
+    ProgramResult first =
+        run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' ./setup /silent");
+    ASSERT_EQ(first.status, 0) << first.output;
+    auto installed = machine_snapshot(root);
+    ProgramResult run =
+        play("wait 500\ndump told.bmp\nkey Enter\nwait 300\ndump proposed.bmp\nkey Tab\nkey Tab\n"
+             "type \\OTHER\nkey Enter\nwait 300\ndump asked.bmp\nkey Tab\nkey Enter\nwait 300\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(state("proposed").find("folder: C:\\GAMES\\COURIER\n"), std::string::npos)
+        << state("proposed");
+    EXPECT_NE(state("asked").find("folder: C:\\GAMES\\COURIER\\OTHER\n"), std::string::npos)
+        << state("asked");
+    EXPECT_EQ(machine_snapshot(root), installed);
+}
+
+// The same version installed: Next asks whether to repair; No installs it again, and the log
+// keeps every entry once.
+TEST_F(DemoMedium, OverTheSameVersionNoToTheRepairReinstalls) {
+    ProgramResult first =
+        run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' ./setup /silent");
+    ASSERT_EQ(first.status, 0) << first.output;
+    std::string log = read_file(product("uninst.log"));
+    ProgramResult run =
+        play("wait 500\nkey Enter\nwait 300\nkey Tab\nkey Tab\nkey Enter\nwait 300\nkey Tab\n"
+             "key Enter\nwait 5000\nkey Enter\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    expect_installed();
+    std::string again = read_file(product("uninst.log"));
+    for (const char* entry : {"MadeDir C:\\GAMES\\COURIER\\data\\levels\r\n",
+                              "Copied C:\\GAMES\\COURIER\\readme.txt\r\n"}) {
+        EXPECT_NE(again.find(entry), std::string::npos) << again;
+        EXPECT_EQ(again.find(entry), again.rfind(entry)) << again;
+    }
+    // Installed again, not repaired: the earlier log was kept aside for the time of it.
+    EXPECT_EQ(log.find("Replaced C:\\GAMES\\COURIER\\uninst.log|"), std::string::npos) << log;
+    EXPECT_NE(again.find("Replaced C:\\GAMES\\COURIER\\uninst.log|"), std::string::npos) << again;
+}
+
+// Yes to the repair hands the installation to the repair instead of installing it again: no
+// log of a new installation is written.
+TEST_F(DemoMedium, OverTheSameVersionYesToTheRepairDoesNotInstallAgain) {
+    ProgramResult first =
+        run_program("cd '" + medium + "' && SETUP_ROOT='" + root + "' ./setup /silent");
+    ASSERT_EQ(first.status, 0) << first.output;
+    std::string log = read_file(product("uninst.log"));
+    auto written = fs::last_write_time(product("courier.exe"));
+    play("wait 500\nkey Enter\nwait 300\nkey Tab\nkey Tab\nkey Enter\nwait 300\nkey Enter\nwait "
+         "5000\nkey Enter\n");
+    EXPECT_EQ(read_file(product("uninst.log")), log);
+    EXPECT_EQ(fs::last_write_time(product("courier.exe")), written);
+    EXPECT_FALSE(fs::exists(c("uninst.log")));
+}

@@ -224,19 +224,26 @@ TEST(Unattended, ARunKilledHalfWayIsRolledBackByTheNext) {
 }
 
 TEST(Unattended, AnInterruptWhileTheRegistryIsLockedRollsBack) {
-    Medium m("Courier");
+    Medium m("Courier", "s=20\r\nd=data\r\nf=files\\game.exe game.exe\r\nf=files\\level.dat data\\level.dat\r\n"
+                        "f=files\\stream.dat stream.dat\r\n");
+    ASSERT_EQ(mkfifo((m.medium + "/files/stream.dat").c_str(), 0600), 0);
     ASSERT_EQ(m.uninstall("-l").status, 0);
     auto before = m.snapshot();
-    // Another program holds the registry until the test lets go of it.
+    pid_t child = start_setup(m);
+    ASSERT_GT(child, 0);
+    // The installer has looked for an earlier installation in the registry and copies the
+    // last file, which waits for the test: now another program takes the registry.
+    EXPECT_TRUE(wait_for_file(m.c("GAMES/Courier/stream.dat")));
     int lock = open((m.root + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
-    pid_t child = start_setup(m);
-    ASSERT_GT(child, 0);
+    int stream = open((m.medium + "/files/stream.dat").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(stream, 0);
+    ASSERT_EQ(write(stream, "s", 1), 1);
+    close(stream);
     // The last file copied, the registry entries come next: the installer opens the lock file
     // and waits for the lock, and lets go of the file when the interrupt ends the wait.
     std::string lock_file = fs::canonical(m.root + "/registry.lock");
-    EXPECT_TRUE(wait_for_file(m.c("GAMES/Courier/data/level.dat")));
     EXPECT_TRUE(wait_until_holds(child, lock_file, true));
     kill(child, SIGINT);
     EXPECT_TRUE(wait_until_holds(child, lock_file, false));
@@ -288,7 +295,7 @@ TEST(Unattended, AReadOnlyRegistryIsReportedAndLeftAsItIs) {
     std::string registry = m.root + "/registry.reg";
     ASSERT_EQ(chmod(registry.c_str(), 0444), 0);
     std::string before = read_file(registry);
-    ProgramResult installed = m.setup("'/dir=C:\\SECOND'");
+    ProgramResult installed = m.setup("'/dir=C:\\FIRST'");
     EXPECT_EQ(installed.status, 2) << installed.output;
     EXPECT_EQ(read_file(registry), before);
     struct stat info;

@@ -168,7 +168,11 @@ TEST(Uninstaller, RefusesAFileThatIsNoLogAndALogWithoutItsDestination) {
 TEST(Uninstaller, AnotherInstallationOfTheProductKeepsItsEntriesAndShortcuts) {
     Medium m("Courier");
     ASSERT_EQ(m.setup("'/dir=C:\\A'").status, 0);
+    // The installer refuses a second folder while the first installation's log is there; one
+    // whose log was away took the entry over.
+    fs::rename(m.c("A/uninst.log"), m.c("A/uninst.away"));
     ASSERT_EQ(m.setup("'/dir=C:\\B'").status, 0);
+    fs::rename(m.c("A/uninst.away"), m.c("A/uninst.log"));
     ProgramResult removed = m.uninstall("-y '-fC:\\A\\uninst.log'");
     EXPECT_EQ(removed.status, 1) << removed.output;
     EXPECT_FALSE(fs::exists(m.c("A")));

@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as a whole installation log, the way the roll-back and the uninstaller
 // read one: its first line, its "Destination:" line, lines of every length, both in the
-// destination folder and in a drive's root, where only the header tells where it belongs.
+// destination folder and in a drive's root, where only the header tells where it belongs; and
+// as the earlier installation's log that a reinstall merges with its own.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "app/roll_back.h"
 #include "platform/host.h"
 #include "tools/qvuninst/uninstall.h"
+
+// The installer's merge (app/install_log.h, whose install_log is not the uninstaller's).
+int merge_install_logs(const char* earlier, const char* current, const char* out);
 
 namespace {
 
@@ -50,12 +55,49 @@ void read_everywhere(const char* path, bool in_root) {
     if (describe_plan(log, path).size() > log.items.size()) __builtin_trap();
 }
 
+const char CURRENT_LOG[] =
+    "Morvantek Uninstaller Version 1.0 (Aug 20 1997)\r\nDestination: C:\\FUZZ\r\n\r\n"
+    "-- Log Begin --\r\nCopied C:\\FUZZ\\a.dat\r\nMadeDir C:\\FUZZ\\b\r\n-- Log End--\r\n";
+
+void collect(const log_entry* entry, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(entry->argument);
+}
+
+// The merged log takes the reinstall's header and entries and keeps each entry once; it is one
+// the uninstaller reads.
+void merge_as_earlier(const char* earlier) {
+    const char current[] = "C:\\FUZZ\\current.log", merged[] = "C:\\FUZZ\\merged.log";
+    if (!write_log(current, reinterpret_cast<const uint8_t*>(CURRENT_LOG), strlen(CURRENT_LOG)))
+        return;
+    if (!merge_install_logs(earlier, current, merged)) {
+        if (host_path_type(merged) != HOST_PATH_NONE) __builtin_trap();
+        return;
+    }
+    std::vector<std::string> lines;
+    std::set<std::string> unique;
+    log_for_each_entry(merged, collect, &lines);
+    for (std::string line : lines) {
+        for (char& c : line)
+            c = char(tolower(static_cast<unsigned char>(c)));
+        unique.insert(line);
+    }
+    if (unique.size() < lines.size() || !unique.count("c:\\fuzz\\a.dat") ||
+        !unique.count("c:\\fuzz\\b"))
+        __builtin_trap();
+    install_log log;
+    std::string error;
+    if (!read_install_log(merged, &log, &error) || log.destination != "C:\\FUZZ") __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool made = host_make_directory("C:\\FUZZ") == 0 || host_path_type("C:\\FUZZ") == HOST_PATH_FOLDER;
     if (!made) return 0;
-    if (write_log("C:\\FUZZ\\uninst.log", data, size)) read_everywhere("C:\\FUZZ\\uninst.log", false);
+    if (write_log("C:\\FUZZ\\uninst.log", data, size)) {
+        read_everywhere("C:\\FUZZ\\uninst.log", false);
+        merge_as_earlier("C:\\FUZZ\\uninst.log");
+    }
     if (write_log("C:\\uninst1.log", data, size)) read_everywhere("C:\\uninst1.log", true);
     return 0;
 }
