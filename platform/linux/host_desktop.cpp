@@ -195,36 +195,38 @@ bool read_at(void* user, uint64_t offset, void* out, size_t size) {
     return pread(descriptor, out, size, off_t(offset)) == ssize_t(size);
 }
 
-// Writes the program's icons into the XDG icon folders, one per size (the deepest colours win);
-// false when it has none, or they cannot be written.
-bool write_icons(const char* data, const char* target, const char* name) {
+// The images of the program's icon; 0 when it has none.
+int read_icons(const char* target, pe_icon_image* images) {
     char native[NATIVE_PATH_MAX];
-    if (host_from_windows_path(target, native, sizeof native) != 0) return false;
+    if (host_from_windows_path(target, native, sizeof native) != 0) return 0;
     int descriptor = open(native, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return 0;
     struct stat info;
-    if (descriptor < 0) return false;
-    static pe_icon_image images[PE_ICON_MAX_IMAGES];
     int count = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)
                     ? pe_icon_extract(read_at, &descriptor, uint64_t(info.st_size), images)
                     : 0;
     close(descriptor);
-    bool written = count > 0;
-    for (int i = 0; i < count && written; i++) {
+    return count;
+}
+
+// Writes the icon's images into the XDG icon folders, one per size (the deepest colours win).
+int write_icons(const char* data, const char* name, const pe_icon_image* images, int count) {
+    for (int i = 0; i < count; i++) {
         bool best = true;
         for (int j = 0; j < count; j++)
             if (j != i && images[j].width == images[i].width && images[j].height == images[i].height &&
                 (images[j].bit_count > images[i].bit_count ||
                  (images[j].bit_count == images[i].bit_count && j < i)))
                 best = false;
+        if (!best) continue;
         char path[NATIVE_PATH_MAX];
         int length = snprintf(path, sizeof path, "%s/icons/hicolor/%dx%d/apps/%s.png", data,
                               images[i].width, images[i].height, name);
-        if (best && (length < 0 || size_t(length) >= sizeof path ||
-                     write_file(path, images[i].png, images[i].png_size) != 0))
-            written = false;
+        if (length < 0 || size_t(length) >= sizeof path)
+            return host_fail(HOST_ERROR_TOO_LONG, "the icon %s is too long", name);
+        if (write_file(path, images[i].png, images[i].png_size) != 0) return -1;
     }
-    pe_icon_free(images, count);
-    return written;
+    return 0;
 }
 
 // Removes the icons named `name` from every size folder of the XDG icon theme.
@@ -433,14 +435,15 @@ int host_desktop_entry_add(const char* programs, const char* link_path, const ho
         return -1;
     char icon[HOST_PATH_MAX * 3];
     icon_name(target, icon, sizeof icon);
-    bool has_icon = write_icons(names.data, target, icon);
+    static pe_icon_image images[PE_ICON_MAX_IMAGES];
+    int icon_count = read_icons(target, images);
+    bool has_icon = icon_count > 0;
     const char* root = host_root_folder();
     static text entry;
     entry = text{};
     entry.add("[Desktop Entry]\nName=");
     add_value(&entry, names.name);
-    entry.add("\nExec=env ");
-    entry.add("WINEPREFIX=");
+    entry.add("\nExec=env WINEPREFIX=");
     add_argument(&entry, root);
     entry.add(" wine ");
     add_argument(&entry, target_utf8);
@@ -461,17 +464,24 @@ int host_desktop_entry_add(const char* programs, const char* link_path, const ho
     const char* base = strrchr(target_utf8, '\\');
     add_value(&entry, base ? base + 1 : target_utf8);
     entry.add("\n");
-    if (entry.overflow || !valid_utf8_line(names.relative) || !valid_utf8_line(root))
+    if (entry.overflow || !valid_utf8_line(names.relative) || !valid_utf8_line(root)) {
+        pe_icon_free(images, icon_count);
         return host_fail(HOST_ERROR_TOO_LONG, "the desktop entry of %s is too long", link_path);
-    if (write_file(names.entry, entry.data, entry.length) != 0) {
-        if (has_icon) remove_icons(names.data, icon);
-        return -1;
     }
-    if (write_menu(names) != 0) {
+    // The entry first, then what it names: an entry found again removes its icons and menu file
+    // also when a run stopped before they were all written.
+    int result = write_file(names.entry, entry.data, entry.length);
+    if (result == 0) result = write_icons(names.data, icon, images, icon_count);
+    if (result == 0) result = write_menu(names);
+    pe_icon_free(images, icon_count);
+    if (result != 0) {
         int error = host_last_error();
+        char reason[256];
+        snprintf(reason, sizeof reason, "%s", host_last_error_text());
         remove_file(names.entry);
+        remove_file(names.menu);
         if (has_icon) remove_icons(names.data, icon);
-        return host_fail(error, "the menu of %s cannot be written", link_path);
+        return host_fail(error, "%s", reason);
     }
     return 0;
 }

@@ -18,8 +18,13 @@ using namespace medium_test;
 struct PrefixMedium : Medium {
     explicit PrefixMedium(const std::string& title, const std::string& extra_settings = "")
         : Medium(title, "s=20\r\nd=data\r\nf=files\\game.exe game.exe\r\n", extra_settings) {}
+    // The desktop's folders are the test's own.
     std::string wine_env() const {
-        return "SETUP_ROOT_LAYOUT=wine WINEPREFIX='" + root + "' WINEDEBUG=-all ";
+        return "SETUP_ROOT_LAYOUT=wine WINEPREFIX='" + root + "' WINEDEBUG=-all XDG_DATA_HOME='" +
+               dir.file("data") + "' XDG_CONFIG_HOME='" + dir.file("config") + "' ";
+    }
+    std::string entry(const std::string& group, const std::string& name) const {
+        return dir.file("data") + "/applications/wine/Programs/" + group + "/" + name + ".desktop";
     }
     ProgramResult setup_in_prefix() const {
         return run_program(wine_env() + env() + "'" + medium + "/setup' /silent");
@@ -120,4 +125,33 @@ TEST(WinePrefixInstall, ProductKeyGoesToTheViewItsProgramReads) {
         EXPECT_EQ(removed.status, 0) << removed.output;
         EXPECT_EQ(m.system_reg().find("Hollow"), std::string::npos) << m.system_reg();
     }
+}
+
+TEST(WinePrefixInstall, DesktopEntriesComeAndGoWithTheShortcuts) {
+    // A group and a shortcut named with letters above 127 (Windows-1252 in the settings).
+    PrefixMedium m("Hollow", "[Shortcuts]\nFolder=Lantern \xC9" "dition\nProductTitle=Hollow \xFC" "ber\n");
+    ProgramResult install = m.setup_in_prefix();
+    ASSERT_EQ(install.status, 0) << install.output;
+    std::string entry = m.entry("Lantern \xC3\x89" "dition", "Hollow \xC3\xBC" "ber");
+    std::string text = m.dir.read(entry);
+    EXPECT_NE(text.find("Exec=env WINEPREFIX=\"" + m.root + "\" wine \"C:\\\\\\\\GAMES\\\\\\\\Hollow\\\\\\\\game.exe\""),
+              std::string::npos) << text;
+
+    // Both uninstallers' rule: an entry that starts another program by now is kept.
+    std::string other = text;
+    other.replace(other.find("GAMES"), 5, "OTHER");
+    m.dir.write(entry, other);
+    ProgramResult kept = run_program(m.wine_env() + m.env() + BIN + "/qvuninst -y -f 'C:\\GAMES\\Hollow\\uninst.log'");
+    // What is left in place is said, and the run ends with status 1 as for anything left.
+    EXPECT_EQ(kept.status, 1) << kept.output;
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_NE(kept.output.find("desktop entry starts another program"), std::string::npos) << kept.output;
+
+    // Installed again, the removal takes the entry with the shortcut.
+    install = m.setup_in_prefix();
+    ASSERT_EQ(install.status, 0) << install.output;
+    ProgramResult removed = run_program(m.wine_env() + m.env() + BIN + "/qvuninst -y -f 'C:\\GAMES\\Hollow\\uninst.log'");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(fs::exists(m.dir.file("data") + "/applications/wine/Programs/Lantern \xC3\x89" "dition"));
 }
