@@ -7,6 +7,7 @@
 #include <cstring>
 #include <png.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "host_fixture.h"
@@ -201,6 +202,28 @@ TEST_F(DesktopEntry, DeletingTheShortcutTakesItsEntry) {
     ASSERT_TRUE(exists(entry));
     ASSERT_EQ(host_delete_file(link.c_str()), 0) << host_last_error_text();
     EXPECT_FALSE(exists(entry));
+}
+
+TEST_F(DesktopEntry, WindowsProgramsStartThroughWineInThePrefix) {
+    // A stand-in for Wine that notes what it was asked to start, and in which prefix.
+    mkdir(host("bin").c_str(), 0755);
+    write_file(host("bin/wine"), "#!/bin/sh\necho \"$WINEPREFIX|$*\" > '" + host("wine.out") + "'\n");
+    chmod(host("bin/wine").c_str(), 0755);
+    std::string path = getenv("PATH");
+    setenv("PATH", (host("bin") + ":" + path).c_str(), 1);
+    make_program("C:\\GAMES\\Hollow\\game.exe", pe_builder::program({}));
+    // A script named as a Windows program is no Windows program: it starts as it is.
+    make_program("C:\\GAMES\\Hollow\\readme.exe", "#!/bin/sh\nexit 7\n");
+    host_mark_executable("C:\\GAMES\\Hollow\\readme.exe");
+    int status = -1, script = -1;
+    int result = host_spawn("C:\\GAMES\\Hollow\\game.exe", "/check \"two words\"", 1, &status);
+    int native = host_spawn("C:\\GAMES\\Hollow\\readme.exe", "", 1, &script);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(result, 0) << host_last_error_text();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(host("wine.out")), prefix + "|" + prefix + "/drive_c/GAMES/Hollow/game.exe /check two words\n");
+    EXPECT_EQ(native, 0);
+    EXPECT_EQ(script, 7);
 }
 
 TEST_F(DesktopEntry, OlderRootLayoutGetsNoEntries) {
