@@ -47,6 +47,19 @@ int setup_message_key(const char* key, const char* kinds, ...) {
     return length;
 }
 
+int setup_notice_key(const char* key, const char* kinds, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, kinds);
+    int length = format_checked_v(text, sizeof text, get_message_text(key), kinds, args);
+    va_end(args);
+    if (install_ui_current() == &console_ui)
+        console_ui_notice(text);
+    else
+        show(text);
+    return length;
+}
+
 int setup_retry_text(const char* text) {
     const install_ui* ui = install_ui_current();
     bool hidden = ui->pointer_hidden();

@@ -11,6 +11,10 @@
 
 struct host_shortcut;
 
+// 1 when the system root is a Wine prefix (Linux): Windows programs there run through Wine, and
+// shortcuts get desktop entries. 0 elsewhere.
+int host_wine_prefix();
+
 // Makes the desktop entry of the shortcut `link_path` (Windows form, below the Programs folder
 // `programs`, ending in ".lnk") that starts `link->target` in `link->working_folder`, replacing
 // one of that name. 0, or -1 when it cannot be written (nothing of it is left then).

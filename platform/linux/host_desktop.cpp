@@ -420,6 +420,8 @@ void entry_value(const char* native, const char* key, char* out, size_t size) {
 
 } // namespace
 
+int host_wine_prefix() { return host_root_is_prefix() ? 1 : 0; }
+
 int host_desktop_entry_add(const char* programs, const char* link_path, const host_shortcut* link) {
     if (!host_root_is_prefix()) return 0;
     if (!programs || !link_path || !link || !link->target)

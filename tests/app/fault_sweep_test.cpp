@@ -33,6 +33,13 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 bool is_registry_file(const std::string& name) {
     for (const char* registry : REGISTRY_FILES)
         if (name == registry) return true;
@@ -80,6 +87,7 @@ Machine normalised(const std::string& root) {
         if (name.size() > 4 && name.substr(name.size() - 4) == ".lnk")
             contents = "shortcut of " + std::to_string(contents.size()) + " bytes";
         if (is_registry_file(name)) contents = without_key_times(contents);
+        if (name.rfind("xdg-", 0) == 0) contents = replaced(contents, root, "<root>");
     }
     return machine;
 }
@@ -116,9 +124,19 @@ std::vector<std::string> logs_left(const std::string& root, const std::string& d
     return logs;
 }
 
-// Copies the system root `from` to `to`; the links of a prefix's drives stay links.
+// Copies the system root `from` to `to`; the links of a prefix's drives stay links. The
+// desktop entries within it start their programs in the prefix they lie in, as those of the
+// original do.
 void copy_root(const std::string& from, const std::string& to) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const char* desktop : {"/xdg-data", "/xdg-config"}) {
+        if (!fs::is_directory(to + desktop)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(to + desktop))
+            if (entry.is_regular_file()) {
+                std::string contents = replaced(read_file(entry.path()), from, to);
+                std::ofstream(entry.path(), std::ios::binary) << contents;
+            }
+    }
 }
 
 struct Demo {

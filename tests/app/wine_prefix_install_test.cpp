@@ -26,6 +26,12 @@ struct PrefixMedium : Medium {
     std::string entry(const std::string& group, const std::string& name) const {
         return dir.file("data") + "/applications/wine/Programs/" + group + "/" + name + ".desktop";
     }
+    // Packs the database again after a change of its files.
+    void repack() const {
+        ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" +
+                                         dir.file("db") + "'");
+        EXPECT_EQ(pack.status, 0) << pack.output;
+    }
     ProgramResult setup_in_prefix() const {
         return run_program(wine_env() + env() + "'" + medium + "/setup' /silent");
     }
@@ -49,6 +55,11 @@ TEST(WinePrefixInstall, WineListsTheProductTheInstallerPutIntoANewPrefix) {
     EXPECT_TRUE(fs::is_regular_file(m.root + "/drive_c/GAMES/Hollow/game.exe"));
     EXPECT_TRUE(fs::is_regular_file(m.root + "/drive_c/windows/qvuninst.exe"));
     EXPECT_FALSE(fs::exists(m.root + "/drives"));
+
+    // The medium carries the Linux uninstaller only: the installation goes on, and says that
+    // Wine's uninstaller cannot remove it.
+    EXPECT_NE(install.output.find("Wine's uninstaller cannot remove this product"), std::string::npos)
+        << install.output;
 
     ProgramResult list = m.wine("wine uninstaller --list");
     ProgramResult value = m.wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\game.exe'");
@@ -113,8 +124,12 @@ TEST(WinePrefixInstall, ProductKeyGoesToTheViewItsProgramReads) {
     for (const Case& c : cases) {
         PrefixMedium m("Hollow", c.settings);
         m.dir.write("medium/files/game.exe", c.program);
+        // With the Windows uninstaller on the medium, Wine's uninstaller serves too: no warning.
+        m.dir.write("db/qvuninst.exe", pe_program(0x14C));
+        m.repack();
         ProgramResult install = m.setup_in_prefix();
         ASSERT_EQ(install.status, 0) << install.output;
+        EXPECT_EQ(install.output.find("Wine's uninstaller"), std::string::npos) << install.output;
         std::string system = m.system_reg();
         EXPECT_NE(system.find(c.key + " "), std::string::npos) << c.settings << system;
         // The uninstall entry stays where Wine's uninstaller lists it, and the uninstaller
