@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/ascii.h"
+#include "platform/desktop_entry.h"
 #include "platform/pe_icon.h"
 #include "platform/windows_1252.h"
 
@@ -77,25 +78,11 @@ struct entry_names {
     char menu[NATIVE_PATH_MAX];
 };
 
-bool below_folder(const char* path, const char* folder) {
-    size_t length = strlen(folder);
-    if (length > 0 && folder[length - 1] == '\\') length--;
-    return strlen(path) > length + 1 && path[length] == '\\' &&
-           ascii_equal_nocase(path, length, folder, length);
-}
-
 int name_entry(const char* programs, const char* link_path, entry_names* names) {
-    char full_programs[HOST_PATH_MAX], full_link[HOST_PATH_MAX];
-    if (host_full_path(programs, full_programs, sizeof full_programs) != 0 ||
-        host_full_path(link_path, full_link, sizeof full_link) != 0)
+    desktop_entry_name name;
+    if (desktop_entry_name_of(programs, link_path, &name) != 0 ||
+        utf8_of(name.relative, names->relative, sizeof names->relative) != 0)
         return -1;
-    size_t length = strlen(full_link);
-    if (!below_folder(full_link, full_programs) || length < 5 ||
-        !ascii_equal_nocase(full_link + length - 4, 4, ".lnk", 4))
-        return host_fail(HOST_ERROR_INVALID_ARGUMENT, "%s is no shortcut in %s", link_path, programs);
-    full_link[length - 4] = 0;
-    const char* relative = full_link + strlen(full_programs) + (full_programs[strlen(full_programs) - 1] == '\\' ? 0 : 1);
-    if (utf8_of(relative, names->relative, sizeof names->relative) != 0) return -1;
     for (char* c = names->relative; *c; c++)
         if (*c == '\\') *c = '/';
     snprintf(names->dashed, sizeof names->dashed, "%s", names->relative);
@@ -328,94 +315,21 @@ int remove_empty_folder(const char* native) {
     return rmdir(native) == 0 || errno == ENOENT ? 0 : host_fail_errno(errno, native);
 }
 
-// Undoes the escapes of a value.
-void unescape_value(const char* value, char* out, size_t size) {
-    size_t used = 0;
-    for (const char* c = value; *c && used + 1 < size; c++) {
-        if (*c == '\\' && c[1]) {
-            c++;
-            out[used++] = *c == 'n' ? '\n' : *c == 't' ? '\t' : *c == 'r' ? '\r' : *c == 's' ? ' ' : *c;
-        } else {
-            out[used++] = *c;
-        }
-    }
-    out[used] = 0;
-}
-
-// Splits an Exec command line into its arguments (double quotes, and backslashes that escape
-// the next character inside and outside them). Returns how many there are, at most `max`.
-int split_command(const char* line, char arguments[][HOST_PATH_MAX * 3], int max) {
-    int count = 0;
-    const char* c = line;
-    while (count < max) {
-        while (*c == ' ') c++;
-        if (!*c) break;
-        size_t used = 0;
-        bool quoted = false;
-        char* out = arguments[count];
-        for (; *c && (quoted || *c != ' '); c++) {
-            if (*c == '"') {
-                quoted = !quoted;
-                continue;
-            }
-            if (*c == '\\' && c[1]) c++;
-            if (used + 1 < HOST_PATH_MAX * 3) out[used++] = *c;
-        }
-        out[used] = 0;
-        count++;
-    }
-    return count;
-}
-
-// What the entry file `native` starts in which prefix: the program, in full Windows form.
-bool read_entry_target(const char* native, char* prefix, size_t prefix_size, char* target) {
-    int descriptor = open(native, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
+// The text of an entry file, in a buffer valid until the next call; null when unreadable.
+const char* read_entry(const char* native) {
     static char contents[TEXT_MAX];
+    int descriptor = open(native, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
     size_t length = host_read_all(descriptor, contents, sizeof contents - 1);
     close(descriptor);
     contents[length] = 0;
-    const char* exec = strstr(contents, "\nExec=");
-    if (!exec) return false;
-    exec += 6;
-    static char line[TEXT_MAX];
-    size_t line_length = strcspn(exec, "\n");
-    char raw[TEXT_MAX];
-    snprintf(raw, sizeof raw, "%.*s", int(line_length), exec);
-    unescape_value(raw, line, sizeof line);
-    static char arguments[4][HOST_PATH_MAX * 3];
-    if (split_command(line, arguments, 4) < 4 || strcmp(arguments[0], "env") != 0 ||
-        strncmp(arguments[1], "WINEPREFIX=", 11) != 0)
-        return false;
-    snprintf(prefix, prefix_size, "%s", arguments[1] + 11);
-    char windows[HOST_PATH_MAX];
-    return cp1252_from_utf8(arguments[3], strlen(arguments[3]), windows, sizeof windows) >= 0 &&
-           host_full_path(windows, target, HOST_PATH_MAX) == 0;
+    return contents;
 }
 
 bool same_folder(const char* a, const char* b) {
     struct stat first, second;
     return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
-}
-
-// The value of `key` in the entry file (unescaped), or "".
-void entry_value(const char* native, const char* key, char* out, size_t size) {
-    out[0] = 0;
-    int descriptor = open(native, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    static char contents[TEXT_MAX];
-    size_t length = host_read_all(descriptor, contents, sizeof contents - 1);
-    close(descriptor);
-    contents[length] = 0;
-    char wanted[64];
-    snprintf(wanted, sizeof wanted, "\n%s=", key);
-    const char* at = strstr(contents, wanted);
-    if (!at) return;
-    at += strlen(wanted);
-    char raw[TEXT_MAX];
-    snprintf(raw, sizeof raw, "%.*s", int(strcspn(at, "\n")), at);
-    unescape_value(raw, out, size);
 }
 
 } // namespace
@@ -498,25 +412,17 @@ int host_desktop_entry_remove(const char* programs, const char* link_path, const
     if (name_entry(programs, link_path, &names) != 0) return -1;
     struct stat info;
     if (lstat(names.entry, &info) != 0) return 0;
-    char prefix[NATIVE_PATH_MAX], target[HOST_PATH_MAX], full_folder[HOST_PATH_MAX],
-        full_link[HOST_PATH_MAX];
-    bool ours = S_ISREG(info.st_mode) && read_entry_target(names.entry, prefix, sizeof prefix, target) &&
-                same_folder(prefix, host_root_folder()) &&
-                host_full_path(folder, full_folder, sizeof full_folder) == 0 &&
-                host_full_path(link_path, full_link, sizeof full_link) == 0 &&
-                (below_folder(target, full_folder) ||
-                 ascii_equal_nocase(target, strlen(target), full_folder, strlen(full_folder)) ||
-                 ascii_equal_nocase(target, strlen(target), full_link, strlen(full_link)));
-    if (!ours) {
+    const char* text = S_ISREG(info.st_mode) ? read_entry(names.entry) : nullptr;
+    char prefix[NATIVE_PATH_MAX], started[HOST_PATH_MAX], icon[HOST_PATH_MAX * 3];
+    if (!text || !desktop_entry_parse(text, prefix, sizeof prefix, started) ||
+        !same_folder(prefix, host_root_folder()) || !desktop_entry_starts(started, folder, link_path)) {
         if (kept) *kept = true;
         return 0;
     }
-    char icon[HOST_PATH_MAX * 3];
-    entry_value(names.entry, "Icon", icon, sizeof icon);
-    if (remove_file(names.entry) != 0 || remove_file(names.menu) != 0) return -1;
-    // The icon is the program's own when its name has the form the entries are given.
-    if (icon[0] && !strchr(icon, '/') && strlen(icon) > 5 && icon[4] == '_' &&
-        remove_icons(names.data, icon) != 0)
+    // What the entry names goes before the entry, which a second run then still finds.
+    desktop_entry_own_icon(text, icon, sizeof icon);
+    if (remove_file(names.menu) != 0 || (icon[0] && remove_icons(names.data, icon) != 0) ||
+        remove_file(names.entry) != 0)
         return -1;
     // The group's folder goes with its last entry.
     char group[NATIVE_PATH_MAX];
@@ -530,15 +436,14 @@ int host_desktop_entry_forget(const char* link_path) {
     if (!host_root_is_prefix() || length < 5 || !ascii_equal_nocase(link_path + length - 4, 4, ".lnk", 4))
         return 0;
     host_reg_key key;
-    char programs[HOST_PATH_MAX], target[HOST_PATH_MAX], full_link[HOST_PATH_MAX], full_programs[HOST_PATH_MAX];
+    char programs[HOST_PATH_MAX], target[HOST_PATH_MAX];
+    desktop_entry_name name;
     if (host_reg_open_key(HOST_REG_CURRENT_USER,
                           "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                           &key) != 0 ||
         host_reg_get_string(&key, "Programs", programs, sizeof programs) != 0 ||
-        host_full_path(programs, full_programs, sizeof full_programs) != 0 ||
-        host_full_path(link_path, full_link, sizeof full_link) != 0 ||
-        !below_folder(full_link, full_programs) ||
-        host_read_shortcut_target(full_link, target, sizeof target) != 0)
+        desktop_entry_name_of(programs, link_path, &name) != 0 ||
+        host_read_shortcut_target(link_path, target, sizeof target) != 0)
         return 0;
-    return host_desktop_entry_remove(full_programs, full_link, target, nullptr);
+    return host_desktop_entry_remove(programs, link_path, target, nullptr);
 }
