@@ -38,13 +38,18 @@ if [ "$on_screen" = no ]; then
     rm -rf "$screens"
     mkdir -p "$screens"
     echo
-    echo "== $build/demo/medium/setup /video=headless /play=demo/install.script   (system root: $root)"
+    echo "== $build/demo/medium/setup /video=headless /play=demo/install.script, with the notice answered   (system root: $root)"
     top=$(pwd)
-    (cd "$screens" && "$top/$build/demo/medium/setup" /video=headless /play="$top/demo/install.script") || status=$?
+    # The demo's medium carries the Linux uninstaller only: installing into a prefix, the
+    # installer says before its completion screen that Wine's uninstaller cannot remove the
+    # demo. The played script answers that notice too.
+    sed 's/^wait 5000$/wait 5000\ndump demo_notice.png\nkey Enter\nwait 500/' demo/install.script >"$screens/install.script"
+    (cd "$screens" && "$top/$build/demo/medium/setup" /video=headless /play="$screens/install.script") || status=$?
+    rm -f "$screens/install.script"
     rm -f "$screens"/*.bmp
     echo
     echo "== the screens it showed"
-    for screen in panel installing done; do echo "$screens/demo_$screen.png"; done
+    for screen in panel installing notice done; do echo "$screens/demo_$screen.png"; done
 fi
 echo "exit status $status"
 
