@@ -75,8 +75,9 @@ echo "== desktop entries that start it through Wine (the desktop's menu: Wine > 
 ls "${XDG_DATA_HOME:-$HOME/.local/share}/applications/wine/Programs/Lantern Games" 2>/dev/null || echo "(none)"
 if command -v wine >/dev/null 2>&1; then
     echo
-    echo "== WINEPREFIX=$root wine 'C:\\GAMES\\COURIER\\courier.exe' /check   (started through Wine)"
-    WINEPREFIX="$root" WINEDEBUG=-all wine "$product/courier.exe" /check || status=$?
+    printf '%s\n' "== WINEPREFIX=$root wine 'C:\GAMES\COURIER\courier.exe' /check   (started through Wine)"
+    # Wine's first start in the prefix brings it up to date, with remarks of its own.
+    WINEPREFIX="$root" WINEDEBUG=-all wine "$product/courier.exe" /check 2>/dev/null || status=$?
     if [ "$on_screen" = yes ]; then
         # On the screen, the program shows its read-me until its window is closed.
         WINEPREFIX="$root" WINEDEBUG=-all wine "$product/courier.exe" || true
