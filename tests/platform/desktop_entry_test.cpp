@@ -92,13 +92,10 @@ TEST(PeIcon, ProgramsWithoutIconsAndDamagedFilesGiveNone) {
 }
 
 // A root made as a Wine prefix, with the desktop's folders in the test's own folder.
-class DesktopEntry : public HostFixture {
+class DesktopEntry : public PrefixFixture {
 protected:
     void SetUp() override {
-        HostFixture::SetUp();
-        prefix = host("prefix");
-        unsetenv("SETUP_ROOT_LAYOUT");
-        setenv("SETUP_ROOT", prefix.c_str(), 1);
+        PrefixFixture::SetUp();
         data = host("data");
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         setenv("XDG_CONFIG_HOME", host("config").c_str(), 1);
@@ -118,8 +115,7 @@ protected:
     void TearDown() override {
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
-        setenv("SETUP_ROOT_LAYOUT", "drives", 1);
-        HostFixture::TearDown();
+        PrefixFixture::TearDown();
     }
     void make_program(const std::string& path, const std::string& bytes) {
         host_make_directory("C:\\GAMES");
@@ -139,7 +135,7 @@ protected:
         ASSERT_EQ(host_desktop_entry_add(programs.c_str(), link.c_str(), &details), 0)
             << host_last_error_text();
     }
-    std::string prefix, data, programs, group, link, entry;
+    std::string data, programs, group, link, entry;
 };
 
 TEST_F(DesktopEntry, EntryStartsTheProgramThroughWineInItsFolderWithItsIcon) {
