@@ -203,8 +203,7 @@ uint8_t* bitmap_png(const uint8_t* bytes, uint32_t length, int* width, int* heig
 } // namespace
 
 int pe_icon_extract(pe_read_fn read, void* user, uint64_t file_size, pe_icon_image* images) {
-    static pe_file pe;  // the section table is large; the host layer runs on one thread
-    pe = pe_file{};
+    pe_file pe = {};
     pe.read = read;
     pe.user = user;
     pe.size = file_size;

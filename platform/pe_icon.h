@@ -22,7 +22,7 @@ constexpr int PE_ICON_MAX_IMAGES = 16;
 
 // Fills `images` with the images of the first icon group (at most PE_ICON_MAX_IMAGES; images
 // stored as PNG are taken as they are, bitmaps are converted) and returns how many there are:
-// 0 when the file is no PE program, has no icon group or no image of it can be read, -1 when
-// memory ran out. Free them with pe_icon_free.
+// 0 when the file is no PE program, has no icon group, or no image of it can be read (or memory
+// for it ran out). Free them with pe_icon_free.
 int pe_icon_extract(pe_read_fn read, void* user, uint64_t file_size, pe_icon_image* images);
 void pe_icon_free(pe_icon_image* images, int count);
