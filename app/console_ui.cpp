@@ -18,11 +18,15 @@ int g_type_line = -1;
 int g_drive_line = 0;
 char g_folder[260] = "";
 
-void show_message(int, int, uint32_t, const char* text) {
-    g_messages++;
+void print_message(const char* text) {
     if (g_last_percent >= 0) fputc('\n', stderr); // leave the progress line intact
     g_last_percent = -1;
     fprintf(stderr, "%s\n", text);
+}
+
+void show_message(int, int, uint32_t, const char* text) {
+    g_messages++;
+    print_message(text);
 }
 
 int ask_yes_no(int, int, uint32_t, const char* text) {
@@ -91,5 +95,7 @@ void console_ui_choose(int type_line, int drive_line, const char* folder) {
 void console_ui_request_cancel() { g_cancel = 1; }
 bool console_ui_cancel_requested() { return g_cancel != 0; }
 int console_ui_message_count() { return g_messages; }
+
+void console_ui_notice(const char* text) { print_message(text); }
 int console_ui_failures_given_up() { return g_given_up; }
 void console_ui_show_progress(bool show) { g_show_progress = show; }

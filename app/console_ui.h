@@ -16,6 +16,8 @@ void console_ui_request_cancel();
 bool console_ui_cancel_requested();
 // Messages shown so far (problems reported), for the unattended mode's exit status.
 int console_ui_message_count();
+// Prints a notice where messages go, without counting it among them: it reports no problem.
+void console_ui_notice(const char* text);
 // Failures of the copy answered with Cancel so far (every one is: nobody is there to mend
 // them), for the unattended mode's exit status.
 int console_ui_failures_given_up();

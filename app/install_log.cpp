@@ -326,6 +326,11 @@ int install_uninstaller() {
     if (target && fclose(target) != 0) done = false;
     // The uninstall entry starts it: it has to be a program the host can run.
     if (done && host_mark_executable(path) != 0) done = false;
+    // In a Wine prefix the entry is Wine's too, and Wine starts only a Windows uninstaller; one
+    // for Linux still serves the Linux uninstaller's users, who are told so.
+    const char* bytes = static_cast<const char*>(buffer);
+    if (done && host_wine_prefix() && !(length >= 2 && bytes[0] == 'M' && bytes[1] == 'Z'))
+        setup_notice_key("WarnNoWineUninstaller", "");
     if (buffer) tracked_free(buffer, SOURCE, __LINE__);
     if (!done) setup_message_key("ErrUninstWrite", "");
     return done ? 1 : 0;

@@ -37,6 +37,18 @@ int ask(int (*question)(int, int, uint32_t, const char*), const char* text, cons
     return answer ? 1 : 0;
 }
 
+// A message text of the settings file, formatted and shown; a notice reports no problem, so
+// the unattended run prints it without counting it.
+int show_key(bool notice, const char* key, const char* kinds, va_list args) {
+    char text[1024];
+    int length = format_checked_v(text, sizeof text, get_message_text(key), kinds, args);
+    if (notice && install_ui_current() == &console_ui)
+        console_ui_notice(text);
+    else
+        show(text);
+    return length;
+}
+
 } // namespace
 
 const install_ui* install_ui_current() { return g_ui; }
@@ -54,12 +66,18 @@ int setup_message_box(const char* format, ...) {
 }
 
 int setup_message_key(const char* key, const char* kinds, ...) {
-    char text[1024];
     va_list args;
     va_start(args, kinds);
-    int length = format_checked_v(text, sizeof text, get_message_text(key), kinds, args);
+    int length = show_key(false, key, kinds, args);
     va_end(args);
-    show(text);
+    return length;
+}
+
+int setup_notice_key(const char* key, const char* kinds, ...) {
+    va_list args;
+    va_start(args, kinds);
+    int length = show_key(true, key, kinds, args);
+    va_end(args);
     return length;
 }
 

@@ -54,6 +54,9 @@ int setup_message_box(const char* format, ...) __attribute__((format(printf, 1, 
 // The same for a message text of the settings file ("Strings" key), formatted with checked
 // arguments (see format_checked for `kinds`).
 int setup_message_key(const char* key, const char* kinds, ...);
+// The same for a notice that reports no problem: the screen shows it as a message, and the
+// unattended run prints it without counting it among the problems of its exit status.
+int setup_notice_key(const char* key, const char* kinds, ...);
 // Shows a failure of the copy (a message text of the settings file, formatted with checked
 // arguments as setup_message_key does) in the Retry/Cancel window, with the pointer shown for
 // the time of the question: 1 when the user chose Retry, 0 for Cancel.

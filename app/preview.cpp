@@ -196,6 +196,7 @@ const message_picture INSTALLING_MESSAGES[] = {
     {"ErrRoomNeeded", [](const samples& s) { setup_retry_key("ErrRoomNeeded", "f", s.megabytes_left); }},
     {"ErrUninstOpen", [](const samples&) { setup_message_key("ErrUninstOpen", ""); }},
     {"ErrUninstWrite", [](const samples&) { setup_message_key("ErrUninstWrite", ""); }},
+    {"WarnNoWineUninstaller", [](const samples&) { setup_notice_key("WarnNoWineUninstaller", ""); }},
     {"ErrCreateRegKey", [](const samples& s) { setup_message_key("ErrCreateRegKey", "s", s.registry_key); }},
     {"ErrCreateShortcut", [](const samples& s) { setup_message_key("ErrCreateShortcut", "s", s.shortcut); }},
     {"ErrFindUninstLog", [](const samples& s) { setup_message_key("ErrFindUninstLog", "s", s.log); }},

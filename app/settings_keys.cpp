@@ -222,6 +222,12 @@ const setting_key settings_keys[] = {
                     "f", "file transfer", "The disk filled during the copy (megabytes still needed)."),
     message("ErrUninstOpen", SETTING_WANTED, "", "file transfer", "The uninstaller is not in the database."),
     message("ErrUninstWrite", SETTING_WANTED, "", "file transfer", "The uninstaller cannot be copied."),
+    message_default("WarnNoWineUninstaller",
+                    "Wine's uninstaller cannot remove this product: the installation medium carries no "
+                    "Windows uninstaller. Remove it on Linux with qvuninst (\"qvuninst -l\" lists the "
+                    "installed products).",
+                    "", "file transfer",
+                    "The product went into a Wine prefix from a medium without the Windows uninstaller."),
     message("ErrFindUninstLog", SETTING_WANTED, "s", "installing screen",
             "The log a cancel rolls back by (its path) is gone."),
     message("ErrDeinstall", SETTING_WANTED, "", "installing screen", "A roll-back left something behind."),

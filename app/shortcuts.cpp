@@ -105,6 +105,16 @@ int make_group_shortcut(install_session* session, const char* group_name, const 
         setup_message_key("ErrCreateShortcut", "s", link);
         return 0;
     }
+    // The desktop's menu entry of the shortcut, where the host has such menus; it is found
+    // again from the shortcut's name, so the log line above covers it.
+    host_shortcut details = {};
+    details.target = target;
+    details.working_folder = working;
+    details.description = name;
+    if (host_desktop_entry_add(programs, link, &details) != 0) {
+        setup_message_key("ErrCreateShortcut", "s", link);
+        return 0;
+    }
     return 1;
 }
 

@@ -270,3 +270,4 @@ void host_interrupt_clear();
 
 #include "platform/host_registry.h"
 #include "platform/host_shortcut.h"
+#include "platform/host_desktop.h"

@@ -551,6 +551,11 @@ char* winereg_write(const winereg* file, int64_t unix_seconds, long nanoseconds,
         for (const winereg_value* value = key->values; value; value = value->next)
             text_put_string(&b, value->text);
     }
+    // The file ends with its last value's line, as Wine writes it, whichever key came last in
+    // the file that was read: a key that was followed by others keeps its empty line.
+    while (b.length > 1 && b.data[b.length - 1] == '\n' && b.data[b.length - 2] == '\n' &&
+           b.length > strlen(file->header ? file->header : ""))
+        b.data[--b.length] = 0;
     char* text = take(&b);
     if (text) *length = b.length;
     return text;

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the demo and installs it into a fresh system root under its build folder: on the
+# Builds the demo and installs it into a fresh system root, a Wine prefix, under its build folder: on the
 # screen when there is a display, otherwise by playing the demo's input script
 # (demo/install.script) on the headless display, which leaves a picture of each screen in
-# build-demo/demo/screens/. Then shows what the installation made and how to remove it again.
+# build-demo/demo/screens/. Then shows what the installation made and, where Wine is installed,
+# starts the product's program through Wine in that prefix; and says how to remove it again.
 # It installs and builds only what the demo needs, in a build folder of its own (build-demo/,
 # without tests and benchmarks); scripts/test.sh builds everything in build/.
 set -eu
@@ -37,13 +38,18 @@ if [ "$on_screen" = no ]; then
     rm -rf "$screens"
     mkdir -p "$screens"
     echo
-    echo "== $build/demo/medium/setup /video=headless /play=demo/install.script   (system root: $root)"
+    echo "== $build/demo/medium/setup /video=headless /play=demo/install.script, with the notice answered   (system root: $root)"
     top=$(pwd)
-    (cd "$screens" && "$top/$build/demo/medium/setup" /video=headless /play="$top/demo/install.script") || status=$?
+    # The demo's medium carries the Linux uninstaller only: installing into a prefix, the
+    # installer says before its completion screen that Wine's uninstaller cannot remove the
+    # demo. The played script answers that notice too.
+    sed 's/^wait 5000$/wait 5000\ndump demo_notice.png\nkey Enter\nwait 500/' demo/install.script >"$screens/install.script"
+    (cd "$screens" && "$top/$build/demo/medium/setup" /video=headless /play="$screens/install.script") || status=$?
+    rm -f "$screens/install.script"
     rm -f "$screens"/*.bmp
     echo
     echo "== the screens it showed"
-    for screen in panel installing done; do echo "$screens/demo_$screen.png"; done
+    for screen in panel installing notice done; do echo "$screens/demo_$screen.png"; done
 fi
 echo "exit status $status"
 
@@ -64,6 +70,23 @@ awk '/^\[/ { show = /Lantern Games|Star Courier|courier.exe/ } show' "$root/syst
 echo
 echo "== shortcuts, in the user's Programs folder of the prefix"
 ls "$root"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/"Lantern Games"
+echo
+echo "== desktop entries that start it through Wine (the desktop's menu: Wine > Programs > Lantern Games)"
+ls "${XDG_DATA_HOME:-$HOME/.local/share}/applications/wine/Programs/Lantern Games" 2>/dev/null || echo "(none)"
+if command -v wine >/dev/null 2>&1; then
+    echo
+    printf '%s\n' "== WINEPREFIX=$root wine 'C:\GAMES\COURIER\courier.exe' /check   (started through Wine)"
+    # Wine's first start in the prefix brings it up to date, with remarks of its own.
+    WINEPREFIX="$root" WINEDEBUG=-all wine "$product/courier.exe" /check 2>/dev/null || status=$?
+    if [ "$on_screen" = yes ]; then
+        # On the screen, the program shows its read-me until its window is closed.
+        WINEPREFIX="$root" WINEDEBUG=-all wine "$product/courier.exe" || true
+    fi
+    WINEPREFIX="$root" wineserver -w
+else
+    echo
+    echo "(Wine is not installed: apt-get install wine starts the demo's program from the menu.)"
+fi
 echo
 echo "To remove it again:"
 echo "  SETUP_ROOT=$root $build/bin/qvuninst -f'C:\\GAMES\\COURIER\\uninst.log'"

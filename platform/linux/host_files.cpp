@@ -186,7 +186,8 @@ int host_delete_file(const char* path) {
     struct stat info;
     if (lstat(native, &info) == 0 && S_ISDIR(info.st_mode))
         return host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
-    if (host_refuse_read_only(native, path) != 0 || host_op_begin(HOST_OP_DELETE, path) != 0)
+    if (host_refuse_read_only(native, path) != 0 || host_desktop_entry_forget(path) != 0 ||
+        host_op_begin(HOST_OP_DELETE, path) != 0)
         return -1;
     return unlink(native) == 0 ? 0 : host_fail_errno(errno, path);
 }

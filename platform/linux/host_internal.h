@@ -87,3 +87,9 @@ int host_wine_programs_folder(char* out, size_t size);
 // message that says how to end it when one does (it holds the registry in memory and would
 // write it back over any change made beside it).
 int host_wine_server_check();
+
+// Before a shortcut below the Programs folder of a Wine prefix is deleted: removes the desktop
+// entry made for it when that entry starts what the shortcut starts (host_desktop.h), so that
+// whoever deletes the shortcut (the uninstaller, a roll-back) leaves no entry behind. 0 when
+// there is nothing to remove, -1 when removing failed.
+int host_desktop_entry_forget(const char* link_path);

@@ -5,6 +5,8 @@
 #include "platform/linux/host_internal.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -35,6 +37,33 @@ void remember_child(pid_t pid) {
         }
 }
 
+// Whether the file is a Windows program (it starts with the "MZ" of their header): in a Wine
+// prefix, Wine starts those.
+bool windows_program(const char* native) {
+    if (!host_root_is_prefix()) return false;
+    int descriptor = open(native, O_RDONLY | O_CLOEXEC);
+    char head[2] = {};
+    size_t count = descriptor >= 0 ? host_read_all(descriptor, head, sizeof head) : 0;
+    if (descriptor >= 0) close(descriptor);
+    return count == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+// The environment with WINEPREFIX naming the system root, in a buffer from malloc (its strings
+// are environ's, and one in `prefix`); null when memory runs out.
+char** wine_environment(char* prefix, size_t size) {
+    snprintf(prefix, size, "WINEPREFIX=%s", host_root_folder());
+    size_t count = 0;
+    while (environ[count]) count++;
+    char** list = static_cast<char**>(malloc(sizeof(char*) * (count + 2)));
+    if (!list) return nullptr;
+    size_t used = 0;
+    for (size_t i = 0; i < count; i++)
+        if (strncmp(environ[i], "WINEPREFIX=", 11) != 0) list[used++] = environ[i];
+    list[used++] = prefix;
+    list[used] = nullptr;
+    return list;
+}
+
 int wait_for(pid_t pid, int* exit_status) {
     int status;
     while (waitpid(pid, &status, 0) < 0)
@@ -59,22 +88,33 @@ int host_spawn(const char* program, const char* arguments, int wait, int* exit_s
     // their count; the program itself and the closing null come on top.
     size_t length = strlen(arguments);
     int max_arguments = int(length / 2 + 1);
+    // A Windows program in a prefix goes to Wine: "wine <program> <arguments>".
+    int first = windows_program(native) ? 1 : 0;
+    char wine_prefix[NATIVE_PATH_MAX + 16];
+    char** environment = first ? wine_environment(wine_prefix, sizeof wine_prefix) : environ;
     char* buffer = static_cast<char*>(malloc(length + 1));
-    char** vector = static_cast<char**>(malloc(sizeof(char*) * size_t(max_arguments + 2)));
-    int count = buffer && vector ? command_line_split(arguments, buffer, length + 1, vector + 1,
-                                                      max_arguments)
-                                 : -1;
+    char** vector = static_cast<char**>(malloc(sizeof(char*) * size_t(max_arguments + 3)));
+    int count = buffer && vector && environment
+                    ? command_line_split(arguments, buffer, length + 1, vector + 1 + first, max_arguments)
+                    : -1;
     if (count < 0) {
         free(buffer);
         free(vector);
+        if (first) free(environment);
         return host_fail(HOST_ERROR_NO_MEMORY, "cannot split the arguments of %s", program);
     }
-    vector[0] = native;
-    vector[count + 1] = nullptr;
+    static char wine[] = "wine";
+    if (first) vector[0] = wine;
+    vector[first] = native;
+    vector[count + 1 + first] = nullptr;
     pid_t pid;
-    int error = posix_spawn(&pid, native, nullptr, nullptr, vector, environ);
+    int error = first ? posix_spawnp(&pid, wine, nullptr, nullptr, vector, environment)
+                      : posix_spawn(&pid, native, nullptr, nullptr, vector, environ);
     free(buffer);
     free(vector);
+    if (first) free(environment);
+    if (first && error == ENOENT)
+        return host_fail(HOST_ERROR_BAD_EXE, "%s is a Windows program, and Wine, which would start it, is not installed", program);
     if (error != 0) return host_fail_errno(error, program);
     if (wait) return wait_for(pid, exit_status);
     remember_child(pid);

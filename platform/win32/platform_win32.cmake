@@ -2,6 +2,7 @@
 # on DirectDraw (with a GDI window when exclusive mode is refused), DirectInput, the keyboard
 # hook and the multimedia timer. Included by platform/CMakeLists.txt for the Windows build.
 target_sources(platform PRIVATE
+    win32/host_desktop.cpp
     win32/host_error.cpp
     win32/host_files.cpp
     win32/host_process.cpp
@@ -14,7 +15,7 @@ target_sources(platform PRIVATE
     win32/host_system.cpp)
 target_link_libraries(platform PRIVATE advapi32 ole32 uuid shell32 comctl32)
 
-add_library(platform_png STATIC png_write.cpp win32/png_stored.cpp)
+add_library(platform_png STATIC png_write.cpp win32/png_encode_win32.cpp)
 target_link_libraries(platform_png PUBLIC platform)
 
 add_library(platform_display STATIC

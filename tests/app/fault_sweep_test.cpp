@@ -33,6 +33,13 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 bool is_registry_file(const std::string& name) {
     for (const char* registry : REGISTRY_FILES)
         if (name == registry) return true;
@@ -67,12 +74,20 @@ std::string without_key_times(const std::string& text) {
 // times of the registry's keys.
 Machine normalised(const std::string& root) {
     Machine machine = machine_snapshot(root);
+    // The desktop's folders, and the entries of Wine's menus on the way to a program's entry,
+    // serve every program and stay.
+    std::erase_if(machine, [](const auto& file) {
+        const std::string& name = file.first;
+        return name.rfind("xdg-", 0) == 0 &&
+               (name.back() == '/' || name.find(".directory") != std::string::npos);
+    });
     for (auto& [name, contents] : machine) {
         size_t at = contents.find("\nInstalled: ");
         if (at != std::string::npos) contents.erase(at, contents.find('\n', at + 1) - at);
         if (name.size() > 4 && name.substr(name.size() - 4) == ".lnk")
             contents = "shortcut of " + std::to_string(contents.size()) + " bytes";
         if (is_registry_file(name)) contents = without_key_times(contents);
+        if (name.rfind("xdg-", 0) == 0) contents = replaced(contents, root, "<root>");
     }
     return machine;
 }
@@ -109,9 +124,19 @@ std::vector<std::string> logs_left(const std::string& root, const std::string& d
     return logs;
 }
 
-// Copies the system root `from` to `to`; the links of a prefix's drives stay links.
+// Copies the system root `from` to `to`; the links of a prefix's drives stay links. The
+// desktop entries within it start their programs in the prefix they lie in, as those of the
+// original do.
 void copy_root(const std::string& from, const std::string& to) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const char* desktop : {"/xdg-data", "/xdg-config"}) {
+        if (!fs::is_directory(to + desktop)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(to + desktop))
+            if (entry.is_regular_file()) {
+                std::string contents = replaced(read_file(entry.path()), from, to);
+                std::ofstream(entry.path(), std::ios::binary) << contents;
+            }
+    }
 }
 
 struct Demo {
@@ -135,7 +160,7 @@ struct Demo {
         fs::copy_file(BIN + "/setup-testing", medium + "/setup",
                       fs::copy_options::overwrite_existing);
         // A system root as any start makes it, before the installation.
-        run_program(env + "SETUP_ROOT='" + blank_root + "' " + BIN + "/qvuninst -l");
+        run_program(on(blank_root) + "' " + BIN + "/qvuninst -l");
         blank = normalised(blank_root);
         EXPECT_TRUE(fs::is_directory(blank_root + "/" + drive_c)) << layout;
 
@@ -155,6 +180,14 @@ struct Demo {
         EXPECT_EQ(without_shared(removed), blank) << difference(removed, blank);
     }
 
+    // The variables of a run on the machine `root`, the last value's closing quote left open.
+    // The desktop's folders lie within the root, so that the desktop entries of a prefix's
+    // shortcuts are judged with the rest of the machine.
+    std::string on(const std::string& root) const {
+        return env + "XDG_DATA_HOME='" + root + "/xdg-data' XDG_CONFIG_HOME='" + root +
+               "/xdg-config' SETUP_ROOT='" + root;
+    }
+
     // A copy of `root` for one run.
     std::string fresh(const std::string& root) {
         std::string copy = dir.file("run" + std::to_string(++run_number));
@@ -163,7 +196,7 @@ struct Demo {
     }
     ProgramResult setup(const std::string& root, const std::string& fault,
                         const std::string& count_file = "", const std::string& options = "") const {
-        return run_program("cd '" + medium + "' && " + env + "SETUP_ROOT='" + root +
+        return run_program("cd '" + medium + "' && " + on(root) +
                            "' SETUP_FAULT='" + fault + "' SETUP_FAULT_COUNT='" + count_file +
                            "' ./setup /silent " + options);
     }
@@ -171,14 +204,14 @@ struct Demo {
     ProgramResult play(const std::string& root, const std::string& fault,
                        const std::string& script) const {
         std::string path = dir.write("answer.script", script);
-        return run_program("cd '" + medium + "' && " + env + "SETUP_ROOT='" + root +
+        return run_program("cd '" + medium + "' && " + on(root) +
                            "' SETUP_FAULT='" + fault + "' ./setup /video=headless '/play=" + path +
                            "'");
     }
     ProgramResult uninstall(const std::string& root, const std::string& fault,
                             const std::string& count_file = "",
                             const std::string& log = PRODUCT_LOG) const {
-        return run_program(env + "SETUP_ROOT='" + root + "' SETUP_FAULT='" + fault +
+        return run_program(on(root) + "' SETUP_FAULT='" + fault +
                            "' SETUP_FAULT_COUNT='" + count_file + "' " + BIN +
                            "/qvuninst-testing -y '-f" + log + "'");
     }
@@ -357,7 +390,7 @@ TEST_P(FaultSweep, OnTheScreenEveryFailureAnsweredRetryOrCancelEndsCompleteOrCle
 TEST_P(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusOne) {
     Demo& d = demo(GetParam());
     std::string root = d.fresh(d.blank_root);
-    ProgramResult traced = run_program("cd '" + d.medium + "' && " + d.env + "SETUP_ROOT='" + root +
+    ProgramResult traced = run_program("cd '" + d.medium + "' && " + d.on(root) +
                                        "' SETUP_FAULT_TRACE=1 ./setup /silent");
     std::string created = ": kind 0, C:\\GAMES\\COURIER\\readme.txt";
     size_t at = traced.output.find(created);
@@ -377,7 +410,7 @@ TEST_P(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusO
 TEST_P(FaultSweep, ChecksumsWrittenAgainAfterRetryAreLoggedOnce) {
     Demo& d = demo(GetParam());
     std::string root = d.fresh(d.blank_root);
-    ProgramResult traced = run_program("cd '" + d.medium + "' && " + d.env + "SETUP_ROOT='" + root +
+    ProgramResult traced = run_program("cd '" + d.medium + "' && " + d.on(root) +
                                        "' SETUP_FAULT_TRACE=1 ./setup /silent");
     std::string created = ": kind 0, C:\\GAMES\\COURIER\\uninst.sha256";
     size_t at = traced.output.find(created);

@@ -87,7 +87,7 @@ TEST_F(Preview, DemoMediumGivesEveryScreenAsA640By480PictureAndLeavesTheMachineA
         if (std::string(row.section) == "Strings" && !NOT_BOXES.count(row.key))
             expected.insert("message-" + std::string(row.key) + ".png");
     }
-    EXPECT_EQ(expected.size(), 8u + 32u);
+    EXPECT_EQ(expected.size(), 8u + 33u);
     EXPECT_EQ(files_in(out), expected);
 
     // Every picture is named on standard output and in the index, with what it shows.

@@ -18,8 +18,19 @@ using namespace medium_test;
 struct PrefixMedium : Medium {
     explicit PrefixMedium(const std::string& title, const std::string& extra_settings = "")
         : Medium(title, "s=20\r\nd=data\r\nf=files\\game.exe game.exe\r\n", extra_settings) {}
+    // The desktop's folders are the test's own.
     std::string wine_env() const {
-        return "SETUP_ROOT_LAYOUT=wine WINEPREFIX='" + root + "' WINEDEBUG=-all ";
+        return "SETUP_ROOT_LAYOUT=wine WINEPREFIX='" + root + "' WINEDEBUG=-all XDG_DATA_HOME='" +
+               dir.file("data") + "' XDG_CONFIG_HOME='" + dir.file("config") + "' ";
+    }
+    std::string entry(const std::string& group, const std::string& name) const {
+        return dir.file("data") + "/applications/wine/Programs/" + group + "/" + name + ".desktop";
+    }
+    // Packs the database again after a change of its files.
+    void repack() const {
+        ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" +
+                                         dir.file("db") + "'");
+        EXPECT_EQ(pack.status, 0) << pack.output;
     }
     ProgramResult setup_in_prefix() const {
         return run_program(wine_env() + env() + "'" + medium + "/setup' /silent");
@@ -44,6 +55,11 @@ TEST(WinePrefixInstall, WineListsTheProductTheInstallerPutIntoANewPrefix) {
     EXPECT_TRUE(fs::is_regular_file(m.root + "/drive_c/GAMES/Hollow/game.exe"));
     EXPECT_TRUE(fs::is_regular_file(m.root + "/drive_c/windows/qvuninst.exe"));
     EXPECT_FALSE(fs::exists(m.root + "/drives"));
+
+    // The medium carries the Linux uninstaller only: the installation goes on, and says that
+    // Wine's uninstaller cannot remove it.
+    EXPECT_NE(install.output.find("Wine's uninstaller cannot remove this product"), std::string::npos)
+        << install.output;
 
     ProgramResult list = m.wine("wine uninstaller --list");
     ProgramResult value = m.wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\game.exe'");
@@ -108,8 +124,12 @@ TEST(WinePrefixInstall, ProductKeyGoesToTheViewItsProgramReads) {
     for (const Case& c : cases) {
         PrefixMedium m("Hollow", c.settings);
         m.dir.write("medium/files/game.exe", c.program);
+        // With the Windows uninstaller on the medium, Wine's uninstaller serves too: no warning.
+        m.dir.write("db/qvuninst.exe", pe_program(0x14C));
+        m.repack();
         ProgramResult install = m.setup_in_prefix();
         ASSERT_EQ(install.status, 0) << install.output;
+        EXPECT_EQ(install.output.find("Wine's uninstaller"), std::string::npos) << install.output;
         std::string system = m.system_reg();
         EXPECT_NE(system.find(c.key + " "), std::string::npos) << c.settings << system;
         // The uninstall entry stays where Wine's uninstaller lists it, and the uninstaller
@@ -120,4 +140,33 @@ TEST(WinePrefixInstall, ProductKeyGoesToTheViewItsProgramReads) {
         EXPECT_EQ(removed.status, 0) << removed.output;
         EXPECT_EQ(m.system_reg().find("Hollow"), std::string::npos) << m.system_reg();
     }
+}
+
+TEST(WinePrefixInstall, DesktopEntriesComeAndGoWithTheShortcuts) {
+    // A group and a shortcut named with letters above 127 (Windows-1252 in the settings).
+    PrefixMedium m("Hollow", "[Shortcuts]\nFolder=Lantern \xC9" "dition\nProductTitle=Hollow \xFC" "ber\n");
+    ProgramResult install = m.setup_in_prefix();
+    ASSERT_EQ(install.status, 0) << install.output;
+    std::string entry = m.entry("Lantern \xC3\x89" "dition", "Hollow \xC3\xBC" "ber");
+    std::string text = m.dir.read(entry);
+    EXPECT_NE(text.find("Exec=env WINEPREFIX=\"" + m.root + "\" wine \"C:\\\\\\\\GAMES\\\\\\\\Hollow\\\\\\\\game.exe\""),
+              std::string::npos) << text;
+
+    // Both uninstallers' rule: an entry that starts another program by now is kept.
+    std::string other = text;
+    other.replace(other.find("GAMES"), 5, "OTHER");
+    m.dir.write(entry, other);
+    ProgramResult kept = run_program(m.wine_env() + m.env() + BIN + "/qvuninst -y -f 'C:\\GAMES\\Hollow\\uninst.log'");
+    // What is left in place is said, and the run ends with status 1 as for anything left.
+    EXPECT_EQ(kept.status, 1) << kept.output;
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_NE(kept.output.find("desktop entry starts another program"), std::string::npos) << kept.output;
+
+    // Installed again, the removal takes the entry with the shortcut.
+    install = m.setup_in_prefix();
+    ASSERT_EQ(install.status, 0) << install.output;
+    ProgramResult removed = run_program(m.wine_env() + m.env() + BIN + "/qvuninst -y -f 'C:\\GAMES\\Hollow\\uninst.log'");
+    EXPECT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(fs::exists(m.dir.file("data") + "/applications/wine/Programs/Lantern \xC3\x89" "dition"));
 }

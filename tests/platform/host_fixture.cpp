@@ -58,3 +58,16 @@ bool HostFixture::exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
+
+void PrefixFixture::SetUp() {
+    HostFixture::SetUp();
+    prefix = host("prefix");
+    unsetenv("SETUP_ROOT_LAYOUT");
+    setenv("SETUP_ROOT", prefix.c_str(), 1);
+    setenv("WINEDEBUG", "-all", 1);
+}
+
+void PrefixFixture::TearDown() {
+    setenv("SETUP_ROOT_LAYOUT", "drives", 1);
+    HostFixture::TearDown();
+}

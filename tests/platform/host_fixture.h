@@ -30,3 +30,13 @@ protected:
 private:
     std::string saved_cwd;
 };
+
+// The same with a system root that the layer makes as a Wine prefix ("<temp>/prefix"), without
+// the older layout the other tests ask for.
+class PrefixFixture : public HostFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string prefix;
+};

@@ -15,19 +15,8 @@
 namespace {
 
 // A root that is left to the layer to make, without the older layout the other tests ask for.
-class WinePrefix : public HostFixture {
+class WinePrefix : public PrefixFixture {
 protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        prefix = host("prefix");
-        unsetenv("SETUP_ROOT_LAYOUT");
-        setenv("SETUP_ROOT", prefix.c_str(), 1);
-        setenv("WINEDEBUG", "-all", 1);
-    }
-    void TearDown() override {
-        setenv("SETUP_ROOT_LAYOUT", "drives", 1);
-        HostFixture::TearDown();
-    }
     // Runs a shell command with WINEPREFIX set to the prefix; its output.
     std::string run(const std::string& command, int* status = nullptr) {
         std::string line = "WINEPREFIX='" + prefix + "' " + command + " 2>&1";
@@ -40,7 +29,6 @@ protected:
         if (status) *status = result;
         return out;
     }
-    std::string prefix;
 };
 
 std::string link_target(const std::string& path) {

@@ -497,3 +497,30 @@ TEST(ProductBuild, CheckFindingsNameTheProductFolderFilesAndTheirLines) {
 }
 
 } // namespace
+
+// The uninstall entry starts the database's uninstaller where the product runs: a medium with
+// the Windows installer carries the Windows uninstaller (which Wine starts in a prefix), one
+// for Linux only the Linux uninstaller.
+TEST(ProductBuild, TheDatabaseCarriesTheUninstallerOfTheMediumsInstaller) {
+    Product p;
+    auto uninstaller = [&p]() {
+        fs::remove_all(p.dir.file("extracted"));
+        ProgramResult extract = run_program(BIN + "/instdb extract '" + p.medium + "/install.dat' '" +
+                                            p.dir.file("extracted") + "'");
+        EXPECT_EQ(extract.status, 0) << extract.output;
+        for (const auto& entry : fs::directory_iterator(p.dir.file("extracted")))
+            if (entry.path().filename().string() == "QVUNINST.EXE" ||
+                entry.path().filename().string() == "qvuninst.exe")
+                return p.dir.read(entry.path().string());
+        return std::string("<none>");
+    };
+    ProgramResult linux_only = p.build();
+    ASSERT_EQ(linux_only.status, 0) << linux_only.output;
+    EXPECT_EQ(uninstaller().substr(0, 4), "\x7F" "ELF");
+
+    p.dir.write("windows/setup.exe", "MZ setup");
+    p.dir.write("windows/qvuninst.exe", "MZ uninstaller");
+    ProgramResult both = p.build("--windows-setup '" + p.dir.file("windows/setup.exe") + "'");
+    ASSERT_EQ(both.status, 0) << both.output;
+    EXPECT_EQ(uninstaller(), "MZ uninstaller");
+}

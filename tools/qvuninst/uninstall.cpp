@@ -105,6 +105,16 @@ void remove_file(undo_state* state, size_t index, const std::string& path) {
         fail(state, index, path);
 }
 
+// The desktop's menu entry of a shortcut of this installation, while it starts a file of it.
+void remove_desktop_entry(undo_state* state, size_t index, const install_scope& scope,
+                          const std::string& link) {
+    bool kept = false;
+    if (host_desktop_entry_remove(scope.programs, link.c_str(), scope.destination, &kept) != 0)
+        fail(state, index, link + " (its desktop entry)");
+    else if (kept)
+        state->report.left.push_back(link + " (its desktop entry starts another program)");
+}
+
 void remove_key(undo_state* state, size_t index, const std::string& path) {
     std::string shown = "HKEY_LOCAL_MACHINE\\" + path;
     if (host_reg_delete_key(HOST_REG_LOCAL_MACHINE, path.c_str()) == 0)
@@ -404,8 +414,11 @@ uninstall_report uninstall(const install_log& log, const std::string& log_path) 
             continue;
         }
         switch (item.kind) {
-        case log_item_kind::copied:
-        case log_item_kind::made_shortcut: remove_file(&state, i, target); break;
+        case log_item_kind::made_shortcut:
+            remove_desktop_entry(&state, i, holder.scope, target);
+            remove_file(&state, i, target);
+            break;
+        case log_item_kind::copied: remove_file(&state, i, target); break;
         case log_item_kind::added_reg_key:
             remove_key(&state, i, target);
             break;
