@@ -188,6 +188,18 @@ struct Demo {
                "/xdg-config' SETUP_ROOT='" + root;
     }
 
+    // The number of the operation that creates the file `path` in an undisturbed installation
+    // (from the testing variant's trace), or 0 when it makes no such file.
+    long creation_of(const std::string& path) {
+        std::string root = fresh(blank_root);
+        ProgramResult traced =
+            run_program("cd '" + medium + "' && " + on(root) + "' SETUP_FAULT_TRACE=1 ./setup /silent");
+        size_t at = traced.output.find(": kind 0, " + path + "\n");
+        if (at == std::string::npos) return 0;
+        size_t number = traced.output.rfind("host operation ", at) + strlen("host operation ");
+        return std::stol(traced.output.substr(number, at - number));
+    }
+
     // A copy of `root` for one run.
     std::string fresh(const std::string& root) {
         std::string copy = dir.file("run" + std::to_string(++run_number));
@@ -389,14 +401,8 @@ TEST_P(FaultSweep, OnTheScreenEveryFailureAnsweredRetryOrCancelEndsCompleteOrCle
 // the installation does not go on without its log: /silent answers Cancel, and rolls back.
 TEST_P(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusOne) {
     Demo& d = demo(GetParam());
-    std::string root = d.fresh(d.blank_root);
-    ProgramResult traced = run_program("cd '" + d.medium + "' && " + d.on(root) +
-                                       "' SETUP_FAULT_TRACE=1 ./setup /silent");
-    std::string created = ": kind 0, C:\\GAMES\\COURIER\\readme.txt";
-    size_t at = traced.output.find(created);
-    ASSERT_NE(at, std::string::npos) << traced.output;
-    size_t number = traced.output.rfind("host operation ", at) + strlen("host operation ");
-    long entry = std::stol(traced.output.substr(number, at - number)) - 1;
+    long entry = d.creation_of("C:\\GAMES\\COURIER\\readme.txt") - 1;
+    ASSERT_GT(entry, 0);
     for (const char* kind : {"enospc", "eio"}) {
         std::string fresh = d.fresh(d.blank_root);
         ProgramResult run = d.setup(fresh, std::to_string(entry) + ":" + kind);
@@ -409,14 +415,8 @@ TEST_P(FaultSweep, ALogEntryThatCannotBeWrittenDuringTheCopyRollsBackWithStatusO
 // Retry writes them again, and the log names them once, so that the uninstaller removes all.
 TEST_P(FaultSweep, ChecksumsWrittenAgainAfterRetryAreLoggedOnce) {
     Demo& d = demo(GetParam());
-    std::string root = d.fresh(d.blank_root);
-    ProgramResult traced = run_program("cd '" + d.medium + "' && " + d.on(root) +
-                                       "' SETUP_FAULT_TRACE=1 ./setup /silent");
-    std::string created = ": kind 0, C:\\GAMES\\COURIER\\uninst.sha256";
-    size_t at = traced.output.find(created);
-    ASSERT_NE(at, std::string::npos) << traced.output;
-    size_t number = traced.output.rfind("host operation ", at) + strlen("host operation ");
-    long write = std::stol(traced.output.substr(number, at - number)) + 1;
+    long write = d.creation_of("C:\\GAMES\\COURIER\\uninst.sha256") + 1;
+    ASSERT_GT(write, 1);
     for (long fault : {write - 1, write}) {
         std::string fresh = d.fresh(d.blank_root);
         // Next on the panel, Retry, then the closing screens.
