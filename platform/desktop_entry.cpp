@@ -87,15 +87,29 @@ int desktop_entry_name_of(const char* programs, const char* link_path, desktop_e
     return 0;
 }
 
+bool desktop_entry_is_program(const char* path) {
+    size_t length = strlen(path);
+    if (length < 4 || path[length - 4] != '.') return false;
+    const char* extension = path + length - 3;
+    return ascii_equal_nocase(extension, 3, "exe", 3) || ascii_equal_nocase(extension, 3, "com", 3) ||
+           ascii_equal_nocase(extension, 3, "bat", 3);
+}
+
 bool desktop_entry_parse(const char* text, char* prefix, size_t prefix_size, char* program) {
     static char line[LINE_SIZE];
-    static char arguments[4][ARGUMENT_SIZE];
-    if (!value_of(text, "Exec", line, sizeof line) || split_command(line, arguments, 4) < 4 ||
-        strcmp(arguments[0], "env") != 0 || strncmp(arguments[1], "WINEPREFIX=", 11) != 0 ||
+    static char arguments[5][ARGUMENT_SIZE];
+    int count = value_of(text, "Exec", line, sizeof line) ? split_command(line, arguments, 5) : 0;
+    if (count < 4 || strcmp(arguments[0], "env") != 0 || strncmp(arguments[1], "WINEPREFIX=", 11) != 0 ||
         snprintf(prefix, prefix_size, "%s", arguments[1] + 11) >= int(prefix_size))
         return false;
+    // "wine start <document>" names the document after Wine's "start".
+    const char* started = arguments[3];
+    if (ascii_equal_nocase(started, strlen(started), "start", 5)) {
+        if (count < 5) return false;
+        started = arguments[4];
+    }
     char windows[HOST_PATH_MAX];
-    return cp1252_from_utf8(arguments[3], strlen(arguments[3]), windows, sizeof windows) >= 0 &&
+    return cp1252_from_utf8(started, strlen(started), windows, sizeof windows) >= 0 &&
            host_full_path(windows, program, HOST_PATH_MAX) == 0;
 }
 

@@ -17,9 +17,13 @@ struct desktop_entry_name {
 // 0, or -1 (error recorded) when `link_path` is no ".lnk" file below `programs`.
 int desktop_entry_name_of(const char* programs, const char* link_path, desktop_entry_name* out);
 
+// Whether Wine runs `path` as a program (".exe", ".com", ".bat"); anything else is a document
+// that "wine start" opens.
+bool desktop_entry_is_program(const char* path);
+
 // What an entry's text starts: the prefix named by WINEPREFIX (a host path, UTF-8) and the
-// program Wine is given (in full Windows form, Windows-1252). False when the Exec line is not
-// "env WINEPREFIX=<prefix> <wine> <program> ...".
+// program or document Wine is given (in full Windows form, Windows-1252). False when the Exec
+// line is not "env WINEPREFIX=<prefix> <wine> [start] <program> ...".
 bool desktop_entry_parse(const char* text, char* prefix, size_t prefix_size, char* program);
 
 // The program's own icon an entry names (the form the entries' icons are given,

@@ -359,9 +359,12 @@ int host_desktop_entry_add(const char* programs, const char* link_path, const ho
     entry = text{};
     entry.add("[Desktop Entry]\nName=");
     add_value(&entry, names.name);
+    // A program Wine runs itself; a document (a read-me) Wine's "start" opens with the program
+    // the prefix associates with it.
+    const bool program = desktop_entry_is_program(target);
     entry.add("\nExec=env WINEPREFIX=");
     add_argument(&entry, root);
-    entry.add(" wine ");
+    entry.add(program ? " wine " : " wine start ");
     add_argument(&entry, target_utf8);
     entry.add("\nType=Application\nStartupNotify=true\n");
     if (description[0] && valid_utf8_line(description)) {
@@ -376,10 +379,13 @@ int host_desktop_entry_add(const char* programs, const char* link_path, const ho
     }
     entry.add("Icon=");
     add_value(&entry, has_icon ? icon : GENERIC_ICON);
-    entry.add("\nStartupWMClass=");
-    const char* base = strrchr(target_utf8, '\\');
-    add_value(&entry, base ? base + 1 : target_utf8);
     entry.add("\n");
+    if (program) {
+        const char* base = strrchr(target_utf8, '\\');
+        entry.add("StartupWMClass=");
+        add_value(&entry, base ? base + 1 : target_utf8);
+        entry.add("\n");
+    }
     if (entry.overflow || !valid_utf8_line(names.relative) || !valid_utf8_line(root)) {
         pe_icon_free(images, icon_count);
         return host_fail(HOST_ERROR_TOO_LONG, "the desktop entry of %s is too long", link_path);

@@ -164,6 +164,22 @@ TEST_F(DesktopEntry, EntryStartsTheProgramThroughWineInItsFolderWithItsIcon) {
     EXPECT_NE(read_file(entry).find("\nIcon=application-x-executable\n"), std::string::npos);
 }
 
+// A document (a read-me) is opened by Wine's "start" with the program the prefix associates
+// with it, and its entry is still known as the installation's.
+TEST_F(DesktopEntry, DocumentsOpenThroughWinesStart) {
+    make_program("C:\\GAMES\\Hollow\\read me.txt", "read");
+    make_shortcut("C:\\GAMES\\Hollow\\read me.txt");
+    std::string text = read_file(entry);
+    EXPECT_NE(text.find("\nExec=env WINEPREFIX=\"" + prefix +
+                        "\" wine start \"C:\\\\\\\\GAMES\\\\\\\\Hollow\\\\\\\\read me.txt\"\n"),
+              std::string::npos) << text;
+    EXPECT_EQ(text.find("StartupWMClass"), std::string::npos) << text;
+    bool kept = true;
+    ASSERT_EQ(host_desktop_entry_remove(programs.c_str(), link.c_str(), "C:\\GAMES\\Hollow", &kept), 0);
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(exists(entry));
+}
+
 TEST_F(DesktopEntry, RemovalTakesOnlyEntriesThatStartTheInstallationsFiles) {
     make_program("C:\\GAMES\\Hollow\\game.exe", icon_program());
     make_shortcut("C:\\GAMES\\Hollow\\game.exe");
