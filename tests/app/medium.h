@@ -56,8 +56,10 @@ struct Medium {
         dir.write("medium/files/extra.dat", "extra");
         // The testing variant: it takes the free space from SETUP_FREE_SPACE.
         fs::copy_file(BIN + "/setup-testing", medium + "/setup");
+        // Stored, not packed: packing the uninstaller takes seconds in the sanitizer build, and
+        // what these media serve is the installation (the packed forms have tests of their own).
         ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" +
-                                         dir.file("db") + "'");
+                                         dir.file("db") + "' --method stored");
         EXPECT_EQ(pack.status, 0) << pack.output;
     }
 

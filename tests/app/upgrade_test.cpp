@@ -32,7 +32,7 @@ void remake(Medium& m, const std::string& version, const std::string& list,
     m.dir.write("db/typical.lst", list);
     m.dir.write("db/full.lst", list);
     ProgramResult pack =
-        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'");
+        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "' --method stored");
     ASSERT_EQ(pack.status, 0) << pack.output;
 }
 

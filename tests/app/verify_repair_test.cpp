@@ -89,7 +89,7 @@ void add_medium_sums(const Medium& m) {
     }
     m.dir.write("db/sha256.sum", sums);
     ProgramResult pack =
-        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'");
+        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "' --method stored");
     ASSERT_EQ(pack.status, 0) << pack.output;
 }
 
@@ -173,7 +173,7 @@ TEST(Repair, RefusesWithoutAnInstallationOfTheMediumsVersion) {
                 settings("Courier", "")
                     .replace(settings("Courier", "").find("Version=1.0"), 11, "Version=1.1"));
     ASSERT_EQ(
-        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "'")
+        run_program(BIN + "/instdb pack '" + m.medium + "/install.dat' '" + m.dir.file("db") + "' --method stored")
             .status,
         0);
     auto before = m.snapshot();

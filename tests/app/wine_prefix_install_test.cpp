@@ -29,7 +29,7 @@ struct PrefixMedium : Medium {
     // Packs the database again after a change of its files.
     void repack() const {
         ProgramResult pack = run_program(BIN + "/instdb pack '" + medium + "/install.dat' '" +
-                                         dir.file("db") + "'");
+                                         dir.file("db") + "' --method stored");
         EXPECT_EQ(pack.status, 0) << pack.output;
     }
     ProgramResult setup_in_prefix() const {
