@@ -59,8 +59,9 @@ const char CURRENT_LOG[] =
     "Morvantek Uninstaller Version 1.0 (Aug 20 1997)\r\nDestination: C:\\FUZZ\r\n\r\n"
     "-- Log Begin --\r\nCopied C:\\FUZZ\\a.dat\r\nMadeDir C:\\FUZZ\\b\r\n-- Log End--\r\n";
 
+// An entry as its kind and its argument: the same folder may be made and named by a file.
 void collect(const log_entry* entry, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(entry->argument);
+    static_cast<std::vector<std::pair<int, std::string>>*>(user)->push_back({int(entry->kind), entry->argument});
 }
 
 // The merged log takes the reinstall's header and entries and keeps each entry once; it is one
@@ -73,16 +74,18 @@ void merge_as_earlier(const char* earlier) {
         if (host_path_type(merged) != HOST_PATH_NONE) __builtin_trap();
         return;
     }
-    std::vector<std::string> lines;
-    std::set<std::string> unique;
+    std::vector<std::pair<int, std::string>> lines;
+    std::set<std::pair<int, std::string>> unique;
+    std::set<std::string> arguments;
     log_for_each_entry(merged, collect, &lines);
-    for (std::string line : lines) {
-        for (char& c : line)
+    for (auto [kind, argument] : lines) {
+        for (char& c : argument)
             c = char(tolower(static_cast<unsigned char>(c)));
-        unique.insert(line);
+        unique.insert({kind, argument});
+        arguments.insert(argument);
     }
-    if (unique.size() < lines.size() || !unique.count("c:\\fuzz\\a.dat") ||
-        !unique.count("c:\\fuzz\\b"))
+    if (unique.size() < lines.size() || !arguments.count("c:\\fuzz\\a.dat") ||
+        !arguments.count("c:\\fuzz\\b"))
         __builtin_trap();
     install_log log;
     std::string error;
