@@ -38,11 +38,11 @@ for check in $checks; do
             allowed "app" "$c_library|string"  # string: the settings reference page for the tools
             allowed "db wm ui" "$c_library"
             # The host layer's interface gives the flag an interrupt handler sets its type.
-            allowed "platform -maxdepth 1" "$c_library|csignal|csetjmp|png\.h"
+            allowed "platform -maxdepth 1" "$c_library|csignal|csetjmp|png\.h|xxhash\.h"
             allowed "platform/headless" "$c_library"
-            allowed "platform/linux" "$c_library|csignal|ctime|openssl/sha\.h|xxhash\.h|$posix"
+            allowed "platform/linux" "$c_library|csignal|ctime|openssl/sha\.h|$posix"
             allowed "platform/sdl" "$c_library|SDL[a-z_]*\.h|dlfcn\.h|$posix"
-            allowed "platform/win32" "$c_library|csignal|windows\.h|windowsx\.h|commctrl\.h|ddraw\.h|dinput\.h|mmsystem\.h|objbase\.h|shlobj\.h|io\.h|fcntl\.h"
+            allowed "platform/win32" "$c_library|csignal|windows\.h|windowsx\.h|commctrl\.h|ddraw\.h|dinput\.h|mmsystem\.h|objbase\.h|shlobj\.h|io\.h|fcntl\.h|bcrypt\.h"
             # The makers' tools run on the maker's machine: the C++ library and the image and
             # font libraries.
             allowed "tools" "[a-z_]+|png\.h|libimagequant\.h|ft2build\.h"

@@ -1,5 +1,6 @@
 // XXH3-128 through xxHash, compiled in from its header so that nothing is linked or allocated:
-// the state lives in the caller's block.
+// the state lives in the caller's block. The same on every host: the Windows build takes the
+// header from a copy of its own (see CMakeLists.txt).
 #define XXH_INLINE_ALL
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
