@@ -14,7 +14,7 @@ struct sha256_state {
     alignas(16) unsigned char opaque[128];
 };
 
-// 1 when this build can hash; 0 on a build without the library (the Windows build for now),
+// 1 when this build can hash; 0 when the system's library cannot be had,
 // where a checksum is never compared and every other call does nothing.
 int sha256_available();
 void sha256_start(sha256_state* state);

@@ -14,7 +14,7 @@ struct xxh128_state {
     alignas(64) unsigned char opaque[640];
 };
 
-// 1 when this build can hash; 0 on a build without the library (the Windows build for now).
+// 1 when this build can hash (always, the hash being compiled in).
 int xxh128_available();
 void xxh128_start(xxh128_state* state);
 void xxh128_add(xxh128_state* state, const void* bytes, size_t count);
