@@ -265,9 +265,8 @@ int write_directory(const char* data, const char* menu_name, const char* shown, 
 int write_menu(const entry_names& names) {
     static text menu;
     menu = text{};
-    menu.add("<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-             "\"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
-             "<Menu>\n  <Name>Applications</Name>\n");
+    // The menu readers of the desktops take the document without a type declaration.
+    menu.add("<Menu>\n  <Name>Applications</Name>\n");
     static char menu_name[HOST_PATH_MAX * 3 + 16];
     int depth = 0;
     auto open_menu = [&](const char* shown, const char* icon) {
