@@ -27,11 +27,10 @@ constexpr int LINE_SIZE = FILE_LIST_LINE_SIZE;
 // How many names a replaced file may try before it is given up.
 constexpr int KEPT_NAMES = 99;
 
-// The copy reads a chunk of a source at once and writes it with one call, and looks at the
-// input once per 8192-byte block of it as it hashes and counts it, so that Escape is noticed
-// at once however large the chunk.
+// The copy takes a chunk of a source at once (where the host holds it, without copying it
+// first) and writes it with one call, and looks at the input once per 8192-byte block of it as
+// it hashes and counts it, so that Escape is noticed at once however large the chunk.
 constexpr size_t CHUNK_SIZE = 256 * 1024;
-unsigned char g_chunk[CHUNK_SIZE];
 uint64_t g_written = 0;
 // The bytes the bar counts towards: the install type's size, or what a repair copies back.
 uint64_t g_total = 0;
@@ -98,23 +97,6 @@ const char* quoted_name(const char* text, char* out, bool report) {
 // medium was built with.
 enum class pass_result { copied, cancelled, no_room, write_failed, read_failed, damaged };
 
-// How long one read of a source may wait before the user is asked about a cancel again.
-constexpr int SOURCE_WAIT_MS = 100;
-
-// Reads the next chunk of a source. A source that keeps the copy waiting (a pipe, a slow
-// drive) is asked again after every look at the input, so a cancel is never held up. The
-// count, 0 at the end, -1 when reading failed; `cancelled` is set when the user cancelled.
-long read_block(host_source* in, bool* cancelled) {
-    for (;;) {
-        long got = host_source_read(in, g_chunk, sizeof g_chunk, SOURCE_WAIT_MS);
-        if (got >= 0 || host_last_error() != HOST_ERROR_TIMEOUT) return got;
-        if (install_cancel_requested()) {
-            *cancelled = true;
-            return -1;
-        }
-    }
-}
-
 // Splits the names of an "f=" line; see split_file_names. Quoting errors are shown when
 // `report` is set.
 int split_names(const char* text, char* source, char* destination, bool report) {
@@ -153,47 +135,179 @@ pass_result write_failure(int error) {
     return error == ENOSPC ? pass_result::no_room : pass_result::write_failed;
 }
 
-// Copies a whole source into `out` from their starts, moving the bar after every block. Each
-// block is hashed as it passes, into `sum`; a source whose size or hash differs from its
-// `record` (when the medium has one) is damaged. Where the medium recorded the faster
-// XXH3-128 too, only that is computed: the file is then the one whose SHA-256 the build
-// recorded, which goes into `sum`.
-pass_result copy_pass(host_source* in, FILE* out, const medium_sum* record, file_sum* sum) {
-    const bool fast = record && record->fast[0] && xxh128_available();
-    sha256_state hash;
-    xxh128_state fast_hash;
-    if (fast) xxh128_start(&fast_hash);
-    else sha256_start(&hash);
-    uint64_t size = 0;
-    bool cancelled = false;
-    long got = read_block(in, &cancelled);
-    while (got > 0) {
-        for (long at = 0; at < got; at += TRANSFER_BLOCK_SIZE) {
-            if (install_cancel_requested()) return pass_result::cancelled;
-            size_t block = size_t(got - at) < size_t(TRANSFER_BLOCK_SIZE) ? size_t(got - at) : TRANSFER_BLOCK_SIZE;
-            if (fast) xxh128_add(&fast_hash, g_chunk + at, block);
-            else sha256_add(&hash, g_chunk + at, block);
-            size += block;
-            g_written += block;
-            progress_update(g_written, g_total);
+// Opens a source of the installation medium: files below the installer's folder only.
+host_source* open_source(const char* source) {
+    return path_stays_below(source) ? host_source_open(source) : nullptr;
+}
+
+// How long one read of a source may wait before the user is asked about a cancel again.
+constexpr int SOURCE_WAIT_MS = 100;
+// A source at least this large is copied inside the system where the host can, while a reader
+// of its own hashes it on another processor: the checked copy then costs about what the copy
+// alone does.
+constexpr uint64_t HASH_BESIDE_AT_LEAST = 1 << 20;
+// How much the reader beside the copy hashes between its looks at whether to stop.
+constexpr size_t HASH_CHUNK_SIZE = 4 << 20;
+
+// The hash of one pass over a source: SHA-256, or XXH3-128 where the medium recorded it.
+struct pass_hash {
+    bool fast;
+    sha256_state sha;
+    xxh128_state xxh;
+    uint64_t size;
+};
+
+void hash_start(pass_hash* hash, bool fast) {
+    hash->fast = fast;
+    hash->size = 0;
+    if (fast) xxh128_start(&hash->xxh);
+    else sha256_start(&hash->sha);
+}
+
+void hash_add(pass_hash* hash, const char* data, size_t size) {
+    if (hash->fast) xxh128_add(&hash->xxh, data, size);
+    else sha256_add(&hash->sha, data, size);
+    hash->size += size;
+}
+
+// The reader that hashes a large source beside its copy.
+struct hash_task {
+    host_source* reader;
+    pass_hash hash;
+    bool failed;
+};
+
+void hash_chunk(const char* data, size_t size, void* user) { hash_add(&static_cast<hash_task*>(user)->hash, data, size); }
+
+void run_hash_task(void* user) {
+    hash_task* task = static_cast<hash_task*>(user);
+    while (!host_task_stopping()) {
+        long got = host_source_use(task->reader, HASH_CHUNK_SIZE, SOURCE_WAIT_MS, hash_chunk, task);
+        if (got == 0) return;
+        if (got < 0 && host_last_error() != HOST_ERROR_TIMEOUT) {
+            task->failed = true;
+            return;
         }
-        if (fwrite(g_chunk, 1, size_t(got), out) != size_t(got)) return write_failure(errno);
-        got = read_block(in, &cancelled);
     }
-    if (cancelled) return pass_result::cancelled;
-    // A source that fails, or ends before the size it had when it was opened, is not kept.
-    if (got < 0) return pass_result::read_failed;
+}
+
+// One pass of a source through the copy.
+struct copy_state {
+    FILE* out;
+    pass_hash* hash; // null while a reader beside the copy hashes the source
+    uint64_t size;
+    bool stopped; // by `failure`
+    pass_result failure;
+    int error;
+};
+
+// Counts (and hashes, when `data` is given) a chunk a block at a time, looking at the input
+// before each block; false when the user cancelled.
+bool count_blocks(copy_state* pass, const char* data, size_t count) {
+    for (size_t at = 0; at < count; at += TRANSFER_BLOCK_SIZE) {
+        if (install_cancel_requested()) {
+            pass->stopped = true;
+            pass->failure = pass_result::cancelled;
+            return false;
+        }
+        size_t block = count - at < size_t(TRANSFER_BLOCK_SIZE) ? count - at : size_t(TRANSFER_BLOCK_SIZE);
+        if (data && pass->hash) hash_add(pass->hash, data + at, block);
+        pass->size += block;
+        g_written += block;
+        progress_update(g_written, g_total);
+    }
+    return true;
+}
+
+// Counts, hashes and writes one chunk of the source.
+void copy_chunk(const char* data, size_t count, void* user) {
+    copy_state* pass = static_cast<copy_state*>(user);
+    if (!count_blocks(pass, data, count) || fwrite(data, 1, count, pass->out) == count) return;
+    pass->stopped = true;
+    pass->error = errno;
+    // The system could not read the bytes it was to write: the source failed, not the target.
+    pass->failure = errno == EFAULT ? pass_result::read_failed : write_failure(errno);
+}
+
+// Starts hashing a large source beside its copy when the host can copy it inside the system;
+// false when the pass is to hash it itself.
+bool start_hash_task(hash_task* task, host_source* in, const char* source, FILE* out, bool fast) {
+    if (host_source_size(in) < HASH_BESIDE_AT_LEAST || host_source_copy(in, out, 0) != 0) return false;
+    task->reader = open_source(source);
+    if (!task->reader) return false;
+    hash_start(&task->hash, fast);
+    task->failed = false;
+    if (host_task_start(run_hash_task, task) == 0) return true;
+    host_source_close(task->reader);
+    return false;
+}
+
+// Runs the chunks of a pass through the copy: inside the system while `in_place`, else through
+// copy_chunk.
+pass_result copy_chunks(host_source* in, copy_state* pass, bool in_place) {
+    for (;;) {
+        long got = in_place ? host_source_copy(in, pass->out, CHUNK_SIZE)
+                            : host_source_use(in, CHUNK_SIZE, SOURCE_WAIT_MS, copy_chunk, pass);
+        if (pass->stopped) {
+            errno = pass->error;
+            return pass->failure;
+        }
+        if (got > 0) {
+            if (in_place && !count_blocks(pass, nullptr, size_t(got))) return pass_result::cancelled;
+            continue;
+        }
+        if (got == 0) return pass_result::copied;
+        if (got == -2) return write_failure(errno);
+        // A file that grew since it was opened, say, goes on through the stream.
+        if (in_place && host_last_error() == HOST_ERROR_NOT_SUPPORTED) {
+            in_place = false;
+            continue;
+        }
+        // A source that fails, or ends before the size it had when it was opened, is not kept.
+        if (host_last_error() != HOST_ERROR_TIMEOUT) return pass_result::read_failed;
+        if (install_cancel_requested()) return pass_result::cancelled;
+    }
+}
+
+// Copies a whole source into `out` from their starts, moving the bar after every block. The
+// source is hashed as it passes, into `sum` (a large one by a reader beside the copy); a source
+// whose size or hash differs from its `record` (when the medium has one) is damaged. Where the
+// medium recorded the faster XXH3-128 too, only that is computed: the file is then the one
+// whose SHA-256 the build recorded, which goes into `sum`. A source that keeps the copy waiting
+// (a pipe, a slow drive) is asked again after every look at the input, so a cancel is never
+// held up.
+pass_result copy_pass(host_source* in, const char* source, FILE* out, const medium_sum* record, file_sum* sum) {
+    const bool fast = record && record->fast[0] && xxh128_available();
+    pass_hash own;
+    hash_start(&own, fast);
+    hash_task task;
+    const bool beside = start_hash_task(&task, in, source, out, fast);
+    copy_state pass = {out, beside ? nullptr : &own, 0, false, pass_result::copied, 0};
+    pass_result result = copy_chunks(in, &pass, beside);
+    if (beside) {
+        int error = errno;
+        if (result != pass_result::copied) host_task_stop();
+        host_task_wait();
+        host_source_close(task.reader);
+        errno = error;
+        // The reader beside must have seen the bytes the copy wrote.
+        if (result == pass_result::copied && (task.failed || task.hash.size != pass.size))
+            result = pass_result::read_failed;
+    }
+    if (result != pass_result::copied) return result;
+    pass_hash& hash = beside ? task.hash : own;
+    const uint64_t size = pass.size;
     sum->size = size;
     bool damaged;
     if (fast) {
         char hex[XXH128_HEX_SIZE];
-        xxh128_finish_hex(&fast_hash, hex);
+        xxh128_finish_hex(&hash.xxh, hex);
         damaged = size != record->size || strcmp(hex, record->fast) != 0;
         memcpy(sum->hex, record->hex, sizeof sum->hex);
         if (damaged) debug_printf("Damaged source: %llu bytes, XXH3-128 %s\n", static_cast<unsigned long long>(size), hex);
     } else {
         unsigned char digest[SHA256_DIGEST_BYTES];
-        sha256_finish(&hash, digest);
+        sha256_finish(&hash.sha, digest);
         sha256_hex(digest, sum->hex);
         damaged = record && (size != record->size || strcmp(sum->hex, record->hex) != 0);
         if (damaged) debug_printf("Damaged source: %llu bytes, SHA-256 %s\n", static_cast<unsigned long long>(size), sum->hex);
@@ -230,11 +344,6 @@ void give_up(install_session* session, fdb_stream* list) {
     progress_end();
     fdb_fclose(list);
     session->status = SCREEN_QUIT;
-}
-
-// Opens a source of the installation medium: files below the installer's folder only.
-host_source* open_source(const char* source) {
-    return path_stays_below(source) ? host_source_open(source) : nullptr;
 }
 
 // The copy writes whole chunks: the stream passes each straight to the system, without
@@ -287,7 +396,7 @@ copy_result transfer_copy_file(install_log* log, const char* line_text, const ch
     for (;;) {
         pass_result result = !in    ? pass_result::read_failed
                              : !out ? pass_result::write_failed
-                                    : copy_pass(in, out, record, sum);
+                                    : copy_pass(in, source, out, record, sum);
         int error = errno;
         const char* full = path;
         host_source_close(in);

@@ -6,11 +6,14 @@
 // fast as cp.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -54,11 +57,20 @@ Medium& medium() {
     return instance;
 }
 
+// Times a command. What earlier rounds left for the disk is written out first, so that the
+// system's writing back of one never lands in the other's time.
 double seconds_of(const std::string& command) {
+    sync();
     auto start = std::chrono::steady_clock::now();
     int status = system(command.c_str());
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return status == 0 ? elapsed : -1;
+}
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void BM_InstallNextToCp(benchmark::State& state) {
@@ -67,7 +79,7 @@ void BM_InstallNextToCp(benchmark::State& state) {
         state.SkipWithError("the medium could not be built");
         return;
     }
-    double cp_seconds = 0, setup_seconds = 0;
+    std::vector<double> cp_times, setup_times;
     int round = 0;
     for (auto _ : state) {
         std::string root = m.dir.file("root" + std::to_string(round)), copy = m.dir.file("cp" + std::to_string(round));
@@ -85,20 +97,21 @@ void BM_InstallNextToCp(benchmark::State& state) {
             state.SkipWithError("the installation or cp failed");
             break;
         }
-        setup_seconds += installed;
-        cp_seconds += copied;
+        setup_times.push_back(installed);
+        cp_times.push_back(copied);
         state.SetIterationTime(installed);
         fs::remove_all(root);
         fs::remove_all(copy);
     }
-    if (setup_seconds > 0 && cp_seconds > 0) {
-        double megabytes = double(m.bytes) * double(state.iterations()) / 1e6;
-        state.counters["setup_MBps"] = megabytes / setup_seconds;
-        state.counters["cp_MBps"] = megabytes / cp_seconds;
-        state.counters["ratio"] = cp_seconds / setup_seconds;
-    }
+    if (setup_times.empty()) return;
+    // Medians of the rounds: a round that another program on the machine slowed down moves
+    // them little.
+    double setup_seconds = median_of(setup_times), cp_seconds = median_of(cp_times);
+    state.counters["setup_MBps"] = double(m.bytes) / 1e6 / setup_seconds;
+    state.counters["cp_MBps"] = double(m.bytes) / 1e6 / cp_seconds;
+    state.counters["ratio"] = cp_seconds / setup_seconds;
 }
-BENCHMARK(BM_InstallNextToCp)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
+BENCHMARK(BM_InstallNextToCp)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 } // namespace
 

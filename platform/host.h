@@ -146,7 +146,40 @@ host_source* host_source_open(const char* path);
 // in time (read again), another reason when reading failed or a file ended before the size it
 // had when it was opened (it was cut short meanwhile).
 long host_source_read(host_source* source, void* buffer, size_t size, int timeout_ms);
+// Hands the next bytes of a source, at most `size`, to `use` where they lie, without copying
+// them where the host allows (a large file's bytes are read from the system's cache as `use`
+// reads them); they stay valid until `use` returns. Waits, counts and fails as
+// host_source_read; a medium that fails, or a file cut short, while `use` reads the bytes ends
+// `use` at once, and the call then fails as a failed read.
+typedef void (*host_chunk_fn)(const char* data, size_t size, void* user);
+long host_source_use(host_source* source, size_t size, int timeout_ms, host_chunk_fn use, void* user);
+// The size a file had when it was opened; 0 for a pipe.
+uint64_t host_source_size(const host_source* source);
+// Copies the next bytes of a source, at most `size`, to the end of `out` (a stream host_fopen
+// opened for writing, with nothing waiting in its buffer) inside the system, without passing
+// them through the program. Returns the count copied, 0 at the end of the source; -1 when
+// reading failed (as host_source_read, a file cut short included), or with
+// HOST_ERROR_NOT_SUPPORTED when the host cannot copy this pair so (a pipe, a text stream, file
+// systems that cannot, a file that grew since it was opened): copy the rest through
+// host_source_use and the stream; -2 when writing failed, errno telling why as after a failed
+// fwrite (ENOSPC for a full drive). With `size` 0 nothing is copied: 0 when the host can copy
+// the pair so, -1 with HOST_ERROR_NOT_SUPPORTED when it cannot.
+long host_source_copy(host_source* source, FILE* out, size_t size);
 void host_source_close(host_source* source);
+
+// ---- Work beside the caller ------------------------------------------------------------------
+
+// Starts `work(user)` on a thread of its own, so that it runs on another processor while the
+// caller goes on; host_task_wait returns once it has ended. One task at a time: a start waits
+// for the task before. -1 when no thread can be had (the caller then does the work itself).
+// A task may read files and sources but changes nothing: the changes of the machine are made
+// in order by the caller.
+int host_task_start(void (*work)(void* user), void* user);
+void host_task_wait();
+// Asks the running task to end early; the task sees it through host_task_stopping (until the
+// next start).
+void host_task_stop();
+bool host_task_stopping();
 
 // ---- Drives ---------------------------------------------------------------------------------
 

@@ -8,8 +8,9 @@
 
 namespace {
 
-int g_error = HOST_ERROR_NONE;
-char g_text[512] = "";
+// Each thread has its own record, as each has its own errno.
+thread_local int g_error = HOST_ERROR_NONE;
+thread_local char g_text[512] = "";
 
 } // namespace
 

@@ -116,17 +116,17 @@ FILE* host_fopen(const char* path, const char* mode) {
         return nullptr;
     }
     char native[NATIVE_PATH_MAX];
-    if (host_from_windows_path(path, native, sizeof native) != 0) return nullptr;
+    bool missing;
+    if (host_native_path(path, native, sizeof native, &missing) != 0) return nullptr;
     // Windows refuses to open a folder as a file; Linux would open it for reading.
     struct stat info;
-    bool existed = stat(native, &info) == 0;
+    bool existed = !missing && stat(native, &info) == 0;
     if (existed && S_ISDIR(info.st_mode)) {
         host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
         return nullptr;
     }
     bool writes = mode[0] != 'r' || strchr(mode, '+');
-    if (writes &&
-        (host_refuse_read_only(native, path) != 0 || host_op_begin(HOST_OP_CREATE, path) != 0))
+    if (writes && ((existed && host_refuse_read_only(native, path) != 0) || host_op_begin(HOST_OP_CREATE, path) != 0))
         return nullptr;
     FILE* file = fopen(native, raw_mode);
     if (!file) {
@@ -243,7 +243,8 @@ int host_mark_executable(const char* path) {
 int host_path_type(const char* path) {
     char native[NATIVE_PATH_MAX];
     struct stat info;
-    if (host_from_windows_path(path, native, sizeof native) != 0 || stat(native, &info) != 0)
+    bool missing;
+    if (host_native_path(path, native, sizeof native, &missing) != 0 || missing || stat(native, &info) != 0)
         return HOST_PATH_NONE;
     if (S_ISDIR(info.st_mode)) return HOST_PATH_FOLDER;
     return S_ISREG(info.st_mode) ? HOST_PATH_FILE : HOST_PATH_OTHER;

@@ -30,10 +30,17 @@ int host_drive_folder(char letter, char* out, size_t size);
 // root cannot be made).
 unsigned host_drive_folders(const char* folders[26]);
 
+// host_from_windows_path that also tells when the path was found missing on the way (no entry
+// matches one of its names, letter case aside), which spares the caller a look of its own.
+int host_native_path(const char* path, char* out, size_t size, bool* missing);
+
 // Wraps a stream opened for writing to drive `letter` so that its writes count against the
 // drive's free-space figure and each passes host_op_begin. Takes ownership of `raw` on success;
 // null (raw untouched) on failure.
 FILE* host_limited_stream(FILE* raw, char letter, const char* mode);
+// The descriptor of the file under a stream host_fopen opened (-1 for a text stream), and the
+// drive whose free-space figure its writes count against (0 for none).
+int host_stream_descriptor(FILE* stream, char* letter);
 
 // The Windows-1252 form of a host name (`length` bytes of UTF-8) into `out`. A name with
 // characters Windows-1252 cannot hold fails with HOST_ERROR_INVALID_NAME; bytes that are not

@@ -20,9 +20,9 @@
 namespace {
 
 // Finds the entry of `folder` that matches `name` without regard to letter case: the name as
-// written when it exists, else as host_listing_find finds it. Writes the name to use into
-// `found`; false when nothing matches.
-bool match_entry(const char* folder, const char* name, size_t length, char* found) {
+// written when it exists (unless it is known not to), else as host_listing_find finds it.
+// Writes the name to use into `found`; false when nothing matches.
+bool match_entry(const char* folder, const char* name, size_t length, bool not_as_written, char* found) {
     char probe[NATIVE_PATH_MAX];
     int written = snprintf(probe, sizeof probe, "%s/%.*s", strcmp(folder, "/") ? folder : "",
                            int(length), name);
@@ -30,7 +30,7 @@ bool match_entry(const char* folder, const char* name, size_t length, char* foun
     memcpy(found, name, length);
     found[length] = 0;
     if (written < 0 || size_t(written) >= sizeof probe) return false;
-    if (lstat(probe, &info) == 0) return true;
+    if (!not_as_written && lstat(probe, &info) == 0) return true;
     return host_listing_find(folder, name, length, found);
 }
 
@@ -142,6 +142,12 @@ int host_windows_name(const char* name, size_t length, char* out, size_t size) {
 }
 
 int host_from_windows_path(const char* path, char* out, size_t size) {
+    bool missing;
+    return host_native_path(path, out, size, &missing);
+}
+
+int host_native_path(const char* path, char* out, size_t size, bool* missing) {
+    *missing = false;
     char windows[HOST_PATH_MAX];
     if (host_full_path(path, windows, sizeof windows) != 0) return -1;
     char full[HOST_PATH_MAX * 3];
@@ -157,6 +163,9 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
     if (exact_path(native, used, full + 2, out, size)) return 0;
     const char* c = full + 2;
     char* last = strrchr(full + 2, '\\');
+    // The whole path as written is missing: when its folder exists as written, its own name
+    // is looked for in the folder's listing only.
+    bool only_last = false;
     if (last && last > full + 2) {
         *last = 0;
         char parent[NATIVE_PATH_MAX];
@@ -164,6 +173,7 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
             used = strlen(parent);
             memcpy(native, parent, used + 1);
             c = last;
+            only_last = true;
         }
         *last = '\\';
     }
@@ -177,7 +187,7 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
         char found[HOST_NAME_BYTES + 1];
         native[used] = 0;
         const char* folder = used ? native : "/";
-        searching = searching && match_entry(folder, name, length, found);
+        searching = searching && match_entry(folder, name, length, only_last, found);
         if (!searching) {
             memcpy(found, name, length);
             found[length] = 0;
@@ -188,6 +198,7 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
     }
     if (used == 0) native[used++] = '/';
     native[used] = 0;
+    *missing = !searching;
     if (used >= size) return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "buffer too small");
     memcpy(out, native, used + 1);
     return 0;

@@ -79,8 +79,17 @@ int limited_seek(void* cookie, off64_t* position, int whence) {
     return text_seek(static_cast<limited*>(cookie)->raw, position, whence);
 }
 
+// The open limited streams, so that a copy inside the system can find the file under one.
+struct limited_entry {
+    FILE* wrapped;
+    limited* stream;
+};
+limited_entry g_open_limited[8];
+
 int limited_close(void* cookie) {
     limited* stream = static_cast<limited*>(cookie);
+    for (limited_entry& entry : g_open_limited)
+        if (entry.stream == stream) entry = {nullptr, nullptr};
     int result = fclose(stream->raw) == 0 ? 0 : -1;
     free(stream);
     return result;
@@ -100,6 +109,24 @@ FILE* host_limited_stream(FILE* raw, char letter, const char* mode) {
     stream->letter = letter;
     cookie_io_functions_t functions = {limited_read, limited_write, limited_seek, limited_close};
     FILE* wrapped = fopencookie(stream, mode, functions);
-    if (!wrapped) free(stream);
+    if (!wrapped) {
+        free(stream);
+        return nullptr;
+    }
+    for (limited_entry& entry : g_open_limited)
+        if (!entry.wrapped) {
+            entry = {wrapped, stream};
+            break;
+        }
     return wrapped;
+}
+
+int host_stream_descriptor(FILE* stream, char* letter) {
+    *letter = 0;
+    for (const limited_entry& entry : g_open_limited)
+        if (entry.wrapped && entry.wrapped == stream) {
+            *letter = entry.stream->letter;
+            return fileno(entry.stream->raw);
+        }
+    return fileno(stream);
 }

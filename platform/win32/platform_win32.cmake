@@ -11,7 +11,8 @@ target_sources(platform PRIVATE
     win32/host_shortcut.cpp
     win32/host_signal.cpp
     win32/host_source.cpp
-    win32/host_system.cpp)
+    win32/host_system.cpp
+    win32/host_task.cpp)
 target_link_libraries(platform PRIVATE advapi32 ole32 uuid shell32 comctl32 bcrypt)
 
 add_library(platform_png STATIC png_write.cpp win32/png_encode_win32.cpp)

@@ -1,9 +1,11 @@
 // Files and folders by Windows path: text mode, relative opens, folder creation results,
 // deleting, moving and listing, against real folders of a temporary system root.
 #include "host_fixture.h"
+#include "platform/host_testing.h"
 #include "tests/support/privileges.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -219,6 +221,108 @@ TEST_F(HostFiles, SourcesAreFilesAndPipesReadWithoutWaitingLong) {
     close(writer);
     EXPECT_EQ(host_source_read(source, block, sizeof block, 50), 0);
     host_source_close(source);
+}
+
+// Appends each chunk handed over to a string.
+void append_chunk(const char* data, size_t size, void* user) { static_cast<std::string*>(user)->append(data, size); }
+
+TEST_F(HostFiles, SourcesAreHandedOverInPlaceAndACutShortFileFails) {
+    // Large chunks come from a mapping, the end and small files from the buffer: every byte
+    // once, in order, whatever the offsets.
+    std::string content;
+    for (int i = 0; i < 1300000; i++) content += char(i * 7 + i / 4096);
+    write_file(drive_c + "/big.dat", content);
+    for (size_t chunk : {size_t(8192), size_t(100000), size_t(256 * 1024), size_t(4 << 20)}) {
+        host_source* source = host_source_open("C:\\big.dat");
+        ASSERT_NE(source, nullptr) << host_last_error_text();
+        std::string read_back;
+        char head[5000];
+        // A start through the buffer leaves the rest at an offset that is not a page's.
+        long count = host_source_read(source, head, sizeof head, 100);
+        ASSERT_EQ(count, long(sizeof head));
+        read_back.append(head, sizeof head);
+        while ((count = host_source_use(source, chunk, 100, append_chunk, &read_back)) > 0) {}
+        EXPECT_EQ(count, 0) << chunk;
+        EXPECT_TRUE(read_back == content) << chunk << ": " << read_back.size() << " bytes";
+        host_source_close(source);
+    }
+
+    // A file cut short while it is read fails as a failed read, not as a crash.
+    host_source* source = host_source_open("C:\\big.dat");
+    ASSERT_NE(source, nullptr);
+    std::string read_back;
+    ASSERT_EQ(host_source_use(source, 256 * 1024, 100, append_chunk, &read_back), 256 * 1024);
+    ASSERT_EQ(truncate((drive_c + "/big.dat").c_str(), 300000), 0);
+    long count;
+    while ((count = host_source_use(source, 256 * 1024, 100, append_chunk, &read_back)) > 0) {}
+    EXPECT_EQ(count, -1);
+    EXPECT_NE(host_last_error(), HOST_ERROR_TIMEOUT);
+    host_source_close(source);
+}
+
+// Fails every write to a file, as a disk that fails would.
+int fail_writes(host_op_kind kind, const char*) { return kind == HOST_OP_WRITE ? HOST_ERROR_IO : HOST_ERROR_NONE; }
+
+// Copies a source to a new file through host_source_copy, `chunk` bytes at a time: the last
+// result (0 at the end).
+long copy_all(host_source* source, FILE* out, size_t chunk) {
+    long count;
+    while ((count = host_source_copy(source, out, chunk)) > 0) {}
+    return count;
+}
+
+FILE* unbuffered(FILE* out) {
+    if (out) setvbuf(out, nullptr, _IONBF, 0);
+    return out;
+}
+
+TEST_F(HostFiles, SourcesAreCopiedInsideTheSystemAsWritesThatCountAndFail) {
+    std::string content;
+    for (int i = 0; i < 1300000; i++) content += char(i * 13 + i / 1000);
+    write_file(drive_c + "/big.dat", content);
+    host_source* source = host_source_open("C:\\big.dat");
+    FILE* out = unbuffered(host_fopen("C:\\copy.dat", "wb"));
+    ASSERT_TRUE(source && out) << host_last_error_text();
+    EXPECT_EQ(host_source_size(source), content.size());
+    EXPECT_EQ(host_source_copy(source, out, 0), 0) << host_last_error_text();
+    EXPECT_EQ(copy_all(source, out, 256 * 1024), 0) << host_last_error_text();
+    host_source_close(source);
+    EXPECT_EQ(fclose(out), 0);
+    EXPECT_TRUE(read_file(drive_c + "/copy.dat") == content);
+
+    // A text stream or a pipe is not copied so: the caller writes through the stream.
+    source = host_source_open("C:\\big.dat");
+    out = host_fopen("C:\\copy.txt", "w");
+    EXPECT_EQ(host_source_copy(source, out, 0), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_NOT_SUPPORTED);
+    fclose(out);
+
+    // A drive whose figure the copy would pass fails as a full disk; so does a failing disk.
+    host_set_free_space_override('C', 300000);
+    out = unbuffered(host_fopen("C:\\full.dat", "wb"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(copy_all(source, out, 256 * 1024), -2);
+    EXPECT_EQ(errno, ENOSPC);
+    fclose(out);
+    host_set_free_space_override('C', -1);
+    host_set_op_hook(fail_writes);
+    out = unbuffered(host_fopen("C:\\failed.dat", "wb"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(host_source_copy(source, out, 256 * 1024), -2);
+    EXPECT_EQ(errno, EIO);
+    host_set_op_hook(nullptr);
+    fclose(out);
+    host_source_close(source);
+
+    // A source cut short while it is copied fails as a failed read.
+    source = host_source_open("C:\\big.dat");
+    out = unbuffered(host_fopen("C:\\short.dat", "wb"));
+    ASSERT_EQ(host_source_copy(source, out, 256 * 1024), 256 * 1024);
+    ASSERT_EQ(truncate((drive_c + "/big.dat").c_str(), 300000), 0);
+    EXPECT_EQ(copy_all(source, out, 256 * 1024), -1);
+    EXPECT_NE(host_last_error(), HOST_ERROR_NOT_SUPPORTED);
+    host_source_close(source);
+    fclose(out);
 }
 
 TEST_F(HostFiles, MovingAcrossFileSystemsCopies) {

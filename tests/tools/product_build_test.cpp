@@ -196,19 +196,33 @@ TEST(ProductBuild, VerifyOfTheMediumNamesEachDamagedProductFile) {
 // checksums (packed by hand) installs its files unchecked, as before.
 TEST(ProductBuild, DamagedProductFileRollsTheUnattendedInstallationBack) {
     Product p;
+    // A large file is copied inside the system and hashed beside the copy: damaged the same.
+    std::string big(3 << 20, 0);
+    for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 31 + i / 65536);
+    p.dir.write("source/files/levels/big.lvl", big);
     ASSERT_EQ(p.build().status, 0);
     ASSERT_EQ(run_program(p.env("C=500000000,Z=0") + BIN + "/qvuninst -l").status, 0);
     auto before = machine_snapshot(p.root);
     const std::string level = read(p.medium + "/files/levels/one.lvl");
-    std::string flipped = level;
+    std::string flipped = level, big_flipped = big;
     flipped[999] ^= 0x20;
-    for (const std::string& damaged : {flipped, level.substr(0, 999)}) {
-        p.dir.write("medium/files/levels/one.lvl", damaged);
+    big_flipped[2500000] ^= 0x20;
+    const struct {
+        const char* name;
+        std::string damaged;
+    } damages[] = {{"one.lvl", flipped}, {"one.lvl", level.substr(0, 999)}, {"big.lvl", big_flipped},
+                   {"big.lvl", big.substr(0, 1500000)}, {"big.lvl", big + "x"}};
+    for (const auto& damage : damages) {
+        const std::string file = std::string("medium/files/levels/") + damage.name;
+        const std::string intact = read(p.dir.file(file));
+        p.dir.write(file, damage.damaged);
         ProgramResult installed = p.setup("C=500000000,Z=0");
-        EXPECT_EQ(installed.status, 1) << installed.output;
-        EXPECT_NE(installed.output.find("files\\levels\\one.lvl of the installation medium is damaged"),
+        EXPECT_EQ(installed.status, 1) << damage.name << ": " << installed.output;
+        EXPECT_NE(installed.output.find(std::string("files\\levels\\") + damage.name +
+                                        " of the installation medium is damaged"),
                   std::string::npos) << installed.output;
         expect_machine_restored(machine_snapshot(p.root), before, {"Courier", "Lantern"});
+        p.dir.write(file, intact);
     }
 
     // The same medium with its database repacked without the checksums.
@@ -216,9 +230,11 @@ TEST(ProductBuild, DamagedProductFileRollsTheUnattendedInstallationBack) {
     fs::remove(p.dir.file("db/SHA256.SUM"));
     fs::remove(p.dir.file("db/MEMBERS.SUM"));
     ASSERT_EQ(run_program(BIN + "/instdb pack '" + p.medium + "/install.dat' '" + p.dir.file("db") + "'").status, 0);
+    p.dir.write("medium/files/levels/one.lvl", level.substr(0, 999));
     ProgramResult installed = p.setup("C=500000000,Z=0");
     EXPECT_EQ(installed.status, 0) << installed.output;
     EXPECT_EQ(read(p.c("GAMES/Courier/data/levels/one.lvl")), level.substr(0, 999));
+    EXPECT_TRUE(read(p.c("GAMES/Courier/data/levels/big.lvl")) == big);
 }
 
 // The copy checks with the XXH3-128 where the build recorded it: a database whose XXH3-128 of
