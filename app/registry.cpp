@@ -102,14 +102,10 @@ int open_or_create(install_log* log, int root, const char* subkey, host_reg_key*
 // Sets the values of a key; 0 after the message when one of them cannot be written.
 int set_values(const host_reg_key* key, const char* const names[], const char* const values[],
                int count) {
-    for (int i = 0; i < count; i++) {
-        if (host_reg_set_string(key, names[i], values[i]) != 0) {
-            debug_printf("Registry: %s\n", host_last_error_text());
-            setup_message_key("ErrCreateRegKey", "s", key->path);
-            return 0;
-        }
-    }
-    return 1;
+    if (host_reg_set_strings(key, names, values, count) == 0) return 1;
+    debug_printf("Registry: %s\n", host_last_error_text());
+    setup_message_key("ErrCreateRegKey", "s", key->path);
+    return 0;
 }
 
 // Opens or creates a key, reporting a failure with "ErrCreateRegKey".

@@ -39,6 +39,9 @@ int host_reg_delete_key(int root, const char* subkey);
 // Sets a string value; a null or empty name is the key's default (unnamed) value. Names and
 // values may not contain line breaks. HOST_ERROR_NOT_FOUND when the key was deleted meanwhile.
 int host_reg_set_string(const host_reg_key* key, const char* name, const char* value);
+// Sets several string values of a key, as host_reg_set_string each. Where the registry is a
+// file, they reach it together in one change, or none of them does.
+int host_reg_set_strings(const host_reg_key* key, const char* const names[], const char* const values[], int count);
 // Reads a string value into `out`: HOST_ERROR_NOT_FOUND when there is none,
 // HOST_ERROR_BUFFER_TOO_SMALL when it does not fit, HOST_ERROR_NOT_SUPPORTED when the value
 // is not a string (binary and number values written by other tools are kept, not read).

@@ -169,11 +169,22 @@ int host_make_directory(const char* path) {
     return host_fail_errno(errno, path);
 }
 
+namespace {
+
+// The file whose name was last made durable with its folder, and the count of names moved or
+// deleted through this layer then. While none was since, the name is still durable: a sync of
+// the same file again needs only its contents (the log is synced many times in one place).
+char g_durable_name[NATIVE_PATH_MAX] = "";
+unsigned g_names_changed = 0, g_durable_at = 0;
+
+} // namespace
+
 int host_remove_directory(const char* path) {
     char native[NATIVE_PATH_MAX];
     if (host_from_windows_path(path, native, sizeof native) != 0 ||
         host_op_begin(HOST_OP_REMOVE_DIR, path) != 0)
         return -1;
+    g_names_changed++;
     if (rmdir(native) == 0) return 0;
     if (errno == ENOTDIR) return host_fail(HOST_ERROR_DIRECTORY, "%s is not a folder", path);
     if (errno == EEXIST) errno = ENOTEMPTY;
@@ -189,6 +200,7 @@ int host_delete_file(const char* path) {
     if (host_refuse_read_only(native, path) != 0 || host_desktop_entry_forget(path) != 0 ||
         host_op_begin(HOST_OP_DELETE, path) != 0)
         return -1;
+    g_names_changed++;
     return unlink(native) == 0 ? 0 : host_fail_errno(errno, path);
 }
 
@@ -202,6 +214,7 @@ int host_move_file(const char* from, const char* to) {
     if (S_ISDIR(info.st_mode)) return host_fail(HOST_ERROR_ACCESS, "%s is a folder", from);
     // A read-only file may be moved, but not replaced.
     if (host_refuse_read_only(target, to) != 0 || host_op_begin(HOST_OP_RENAME, to) != 0) return -1;
+    g_names_changed++;
     if (rename(source, target) == 0) return 0;
     if (errno == EXDEV) return copy_then_delete(source, target);
     return host_fail_errno(errno, to);
@@ -217,7 +230,10 @@ int host_sync_file(const char* path) {
     int error = fsync(file) == 0 ? 0 : errno;
     close(file);
     if (error) return host_fail_errno(error, path);
+    if (g_durable_at == g_names_changed && strcmp(g_durable_name, native) == 0) return 0;
     // The file's name lives in its folder, which is made durable too.
+    char name[NATIVE_PATH_MAX];
+    strcpy(name, native);
     char* slash = strrchr(native, '/');
     if (!slash) return 0;
     *(slash == native ? slash + 1 : slash) = 0;
@@ -225,7 +241,10 @@ int host_sync_file(const char* path) {
     if (folder < 0) return host_fail_errno(errno, path);
     error = fsync(folder) == 0 ? 0 : errno;
     close(folder);
-    return error ? host_fail_errno(error, path) : 0;
+    if (error) return host_fail_errno(error, path);
+    strcpy(g_durable_name, name);
+    g_durable_at = g_names_changed;
+    return 0;
 }
 
 int host_mark_executable(const char* path) {

@@ -353,31 +353,42 @@ int host_reg_delete_key(int root, const char* subkey) {
 }
 
 int host_reg_set_string(const host_reg_key* key, const char* name, const char* value) {
-    if (!name) name = "";
-    if (host_reg_check_text(name, "value name") != 0 || host_reg_check_text(value, "value") != 0)
-        return -1;
+    return host_reg_set_strings(key, &name, &value, 1);
+}
+
+int host_reg_set_strings(const host_reg_key* key, const char* const names[], const char* const values[], int count) {
+    for (int i = 0; i < count; i++)
+        if (host_reg_check_text(names[i] ? names[i] : "", "value name") != 0 ||
+            host_reg_check_text(values[i], "value") != 0)
+            return -1;
     if (!valid_key(key)) return -1;
     session s;
     if (begin_session(&s, key->root, true) != 0) return -1;
-    int result = -1;
+    bool set;
     if (s.wine) {
         bool exists;
         winereg_key* found = find_wine_key(&s, key, true, &exists);
-        utf8_text wine_name, wine_value;
-        if (found && to_utf8(name, &wine_name) && to_utf8(value, &wine_value)) {
-            if (winereg_set_string(found, wine_name.text, wine_value.text) != 0)
-                host_fail(HOST_ERROR_NO_MEMORY, "no memory for value %s", name);
-            else
-                result = commit(&s);
+        set = found != nullptr;
+        for (int i = 0; set && i < count; i++) {
+            utf8_text wine_name, wine_value;
+            set = to_utf8(names[i] ? names[i] : "", &wine_name) && to_utf8(values[i], &wine_value);
+            if (set && winereg_set_string(found, wine_name.text, wine_value.text) != 0) {
+                host_fail(HOST_ERROR_NO_MEMORY, "no memory for value %s", names[i]);
+                set = false;
+            }
         }
-        end_session(&s);
-        return result;
+    } else {
+        regfile_key* found = find_key(&s, key);
+        set = found != nullptr;
+        for (int i = 0; set && i < count; i++) {
+            if (regfile_set(found, names[i] ? names[i] : "", values[i], true) != 0) {
+                host_fail(HOST_ERROR_NO_MEMORY, "no memory for value %s", names[i]);
+                set = false;
+            }
+        }
     }
-    regfile_key* found = find_key(&s, key);
-    if (found && regfile_set(found, name, value, true) != 0)
-        host_fail(HOST_ERROR_NO_MEMORY, "no memory for value %s", name);
-    else if (found)
-        result = commit(&s);
+    // All the values reach the file together, in one change of it.
+    int result = set ? commit(&s) : -1;
     end_session(&s);
     return result;
 }

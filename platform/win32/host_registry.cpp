@@ -94,6 +94,12 @@ int host_reg_set_string(const host_reg_key* key, const char* name, const char* v
     return error == ERROR_SUCCESS ? 0 : fail_registry(error, name);
 }
 
+int host_reg_set_strings(const host_reg_key* key, const char* const names[], const char* const values[], int count) {
+    for (int i = 0; i < count; i++)
+        if (host_reg_set_string(key, names[i], values[i]) != 0) return -1;
+    return 0;
+}
+
 int host_reg_get_string(const host_reg_key* key, const char* name, char* out, size_t size) {
     if (!name) name = "";
     if (!out || size == 0)

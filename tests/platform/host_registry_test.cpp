@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/host_testing.h"
 #include "platform/registry_file.h"
 
 namespace {
@@ -101,6 +102,40 @@ TEST_F(HostRegistry, ValuesRoundTripThroughTheFile) {
         << text;
     EXPECT_EQ(host_reg_set_string(&key, "Line", "two\nlines"), -1);
     EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_ARGUMENT);
+}
+
+// Fails every save of the registry.
+int fail_registry_saves(host_op_kind kind, const char*) {
+    return kind == HOST_OP_REGISTRY ? HOST_ERROR_DISK_FULL : HOST_ERROR_NONE;
+}
+
+int g_saves = 0;
+int count_registry_saves(host_op_kind kind, const char*) {
+    if (kind == HOST_OP_REGISTRY) g_saves++;
+    return HOST_ERROR_NONE;
+}
+
+TEST_F(HostRegistry, SeveralValuesReachTheFileTogetherOrNotAtAll) {
+    host_reg_key key;
+    ASSERT_EQ(host_reg_create_key(HOST_REG_LOCAL_MACHINE, "Software\\Lantern\\Courier", &key, nullptr), 0);
+    const char* names[] = {"UninstallString", nullptr, "DisplayVersion"};
+    const char* values[] = {"C:\\WINDOWS\\qvuninst.exe", "Courier", "1.2"};
+    // A save that fails leaves none of them; a value the file cannot hold refuses them all.
+    host_set_op_hook(fail_registry_saves);
+    EXPECT_EQ(host_reg_set_strings(&key, names, values, 3), -1);
+    host_set_op_hook(nullptr);
+    const char* broken[] = {"C:\\WINDOWS\\qvuninst.exe", "two\nlines", "1.2"};
+    EXPECT_EQ(host_reg_set_strings(&key, names, broken, 3), -1);
+    EXPECT_EQ(host_last_error(), HOST_ERROR_INVALID_ARGUMENT);
+    for (const char* name : {"UninstallString", "", "DisplayVersion"}) EXPECT_EQ(get(key, name), "(none)") << name;
+
+    host_set_op_hook(count_registry_saves);
+    ASSERT_EQ(host_reg_set_strings(&key, names, values, 3), 0) << host_last_error_text();
+    host_set_op_hook(nullptr);
+    EXPECT_EQ(g_saves, 1);
+    EXPECT_EQ(get(key, "UninstallString"), values[0]);
+    EXPECT_EQ(get(key, ""), "Courier");
+    EXPECT_EQ(get(key, "DisplayVersion"), "1.2");
 }
 
 TEST_F(HostRegistry, DeletingKeysAndValues) {
