@@ -67,33 +67,46 @@ void choose_product_view(const sorted_dict* settings, const char* destination) {
     debug_printf("The product's key goes to the %d-bit view.\n", int(view));
 }
 
-// Opens the key, or creates it after making sure that its parents exist; each key that is
-// created is reported, parents before children.
+// Opens the key, or creates it with its missing parents; each key that is created is logged,
+// parents before children.
 int open_or_create(install_log* log, int root, const char* subkey, host_reg_key* out_key) {
     char path[KEY_PATH_SIZE];
     if (snprintf(path, sizeof path, "%s", subkey) >= int(sizeof path)) return 0;
     size_t length = strlen(path);
-    if (length > 0 && path[length - 1] == '\\') path[length - 1] = 0;
+    if (length > 0 && path[length - 1] == '\\') path[--length] = 0;
 
     host_reg_key key;
     if (host_reg_open_key(root, path, &key) != 0) {
         // A registry that cannot be read is not one to create keys in.
         if (host_last_error() != HOST_ERROR_NOT_FOUND) return 0;
-        char* last = strrchr(path, '\\');
-        if (!last) return 0;
-        *last = 0;
-        int parent = open_or_create(log, root, path, nullptr);
-        *last = '\\';
-        // The key is logged before it is made, so that a run that stops in between leaves no
-        // key its log does not name; an entry whose key was never made removes nothing.
-        // The registry reaches the disk with every change, so the log's entry is made durable
-        // first: a power cut cannot leave a key that the log lost.
+        // The nearest parent that exists: the keys below it on the way are all missing.
+        size_t exists;
+        for (;;) {
+            char* last = strrchr(path, '\\');
+            if (!last) return 0;
+            *last = 0;
+            exists = size_t(last - path);
+            host_reg_key parent;
+            if (host_reg_open_key(root, path, &parent) == 0) break;
+            if (host_last_error() != HOST_ERROR_NOT_FOUND) return 0;
+        }
+        // Each key is logged before it is made, so that a run that stops in between leaves no
+        // key its log does not name; an entry whose key was never made removes nothing. The
+        // registry reaches the disk with every change, so the log's entries are made durable
+        // first: a power cut cannot leave a key that the log lost. The keys are made in one
+        // change of the registry.
+        path[exists] = '\\';
+        for (size_t end = exists + 1; end < length; end++)
+            if (!path[end]) path[end] = '\\';
+        if (log) {
+            for (size_t end = exists + 1; end <= length; end++) {
+                if (path[end] != '\\' && path[end] != 0) continue;
+                if (install_log_line(log, "AddedRegKey %s%.*s", LOG_MACHINE_KEY, int(end), path) < 0) return 0;
+            }
+            if (!sync_install_log(log)) return 0;
+        }
         int created = 0;
-        if (!parent ||
-            (log && (install_log_line(log, "AddedRegKey %s%s", LOG_MACHINE_KEY, path) < 0 ||
-                     !sync_install_log(log))) ||
-            host_reg_create_key(root, path, &key, &created) != 0 || !created)
-            return 0;
+        if (host_reg_create_key(root, path, &key, &created) != 0 || !created) return 0;
     }
     if (out_key) *out_key = key;
     return 1;

@@ -11,6 +11,7 @@
 #include "app/installed_product.h"
 #include "app/registry.h"
 #include "app/shortcuts.h"
+#include "platform/host_testing.h"
 #include "tests/app/install_machine.h"
 
 namespace fs = std::filesystem;
@@ -39,8 +40,22 @@ struct Registration : InstallMachine {
     }
 };
 
+// Counts the registry's changes and the syncs.
+int g_registry_changes = 0, g_syncs = 0;
+int count_changes(host_op_kind kind, const char*) {
+    if (kind == HOST_OP_REGISTRY) g_registry_changes++;
+    if (kind == HOST_OP_FLUSH) g_syncs++;
+    return HOST_ERROR_NONE;
+}
+
 TEST_F(Registration, ProductKeysAreCreatedParentsFirstAndLoggedOnce) {
+    // The product key and its missing parents are one change of the registry, after one sync
+    // of the log that names them all; the App Paths key is another, its two values a third.
+    host_set_op_hook(count_changes);
     EXPECT_EQ(register_product(&session.log, "Maker", "Game", "1.0", "C:\\GAMES\\", "game.exe"), 1);
+    host_set_op_hook(nullptr);
+    EXPECT_EQ(g_registry_changes, 3);
+    EXPECT_EQ(g_syncs, 2);
     EXPECT_EQ(logged(), (std::vector<std::string>{
                          "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker",
                          "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game",
