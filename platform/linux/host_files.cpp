@@ -74,6 +74,14 @@ int copy_then_delete(const char* from, const char* to) {
 
 } // namespace
 
+bool host_stat_of(const char* native, const native_lookup& lookup, struct stat* info) {
+    if (lookup.known && !S_ISLNK(lookup.info.st_mode)) {
+        *info = lookup.info;
+        return true;
+    }
+    return stat(native, info) == 0;
+}
+
 int host_refuse_read_only(const char* native, const char* path) {
     struct stat info;
     if (lstat(native, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
@@ -116,11 +124,11 @@ FILE* host_fopen(const char* path, const char* mode) {
         return nullptr;
     }
     char native[NATIVE_PATH_MAX];
-    bool missing;
-    if (host_native_path(path, native, sizeof native, &missing) != 0) return nullptr;
+    native_lookup lookup;
+    if (host_native_path(path, native, sizeof native, &lookup) != 0) return nullptr;
     // Windows refuses to open a folder as a file; Linux would open it for reading.
     struct stat info;
-    bool existed = !missing && stat(native, &info) == 0;
+    bool existed = !lookup.missing && host_stat_of(native, lookup, &info);
     if (existed && S_ISDIR(info.st_mode)) {
         host_fail(HOST_ERROR_ACCESS, "%s is a folder", path);
         return nullptr;
@@ -262,8 +270,8 @@ int host_mark_executable(const char* path) {
 int host_path_type(const char* path) {
     char native[NATIVE_PATH_MAX];
     struct stat info;
-    bool missing;
-    if (host_native_path(path, native, sizeof native, &missing) != 0 || missing || stat(native, &info) != 0)
+    native_lookup lookup;
+    if (host_native_path(path, native, sizeof native, &lookup) != 0 || lookup.missing || !host_stat_of(native, lookup, &info))
         return HOST_PATH_NONE;
     if (S_ISDIR(info.st_mode)) return HOST_PATH_FOLDER;
     return S_ISREG(info.st_mode) ? HOST_PATH_FILE : HOST_PATH_OTHER;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "platform/host_fail.h"
 
@@ -30,9 +31,17 @@ int host_drive_folder(char letter, char* out, size_t size);
 // root cannot be made).
 unsigned host_drive_folders(const char* folders[26]);
 
-// host_from_windows_path that also tells when the path was found missing on the way (no entry
-// matches one of its names, letter case aside), which spares the caller a look of its own.
-int host_native_path(const char* path, char* out, size_t size, bool* missing);
+// What a translation learned of the path on the way, which spares the caller looks of its own.
+struct native_lookup {
+    bool missing;     // no entry matches one of its names, letter case aside
+    bool known;       // the path exists as written: `info` is what lstat tells of it
+    struct stat info;
+};
+// host_from_windows_path that also tells what it learned of the path.
+int host_native_path(const char* path, char* out, size_t size, native_lookup* lookup);
+// What stat tells of the path a translation produced (taken from the translation when it
+// looked at a path that is not a link); false when it does not exist.
+bool host_stat_of(const char* native, const native_lookup& lookup, struct stat* info);
 
 // Wraps a stream opened for writing to drive `letter` so that its writes count against the
 // drive's free-space figure and each passes host_op_begin. Takes ownership of `raw` on success;
@@ -54,8 +63,10 @@ constexpr size_t HOST_NAME_BYTES = 255 * 3;
 // regard to letter case (ASCII and the letters of Windows-1252; bytes that are not UTF-8 count
 // as Windows-1252), preferring an exact match and else the first in byte order, so that the
 // choice never depends on the listing. Writes the entry's name into `found` (HOST_NAME_BYTES
-// + 1 bytes); false when nothing matches. The folder searched last is kept in memory.
-bool host_listing_find(const char* folder, const char* name, size_t length, char* found);
+// + 1 bytes); false when nothing matches. The folder searched last is kept in memory, told
+// apart by what stat tells of the folder (`folder_info`, when the caller has just looked).
+bool host_listing_find(const char* folder, const struct stat* folder_info, const char* name, size_t length,
+                       char* found);
 // Tells the kept listing of a name this process has just added to a folder (a file made, a
 // folder made, a file moved there), so that the folder is not read again for it.
 void host_listing_added(const char* native_path);

@@ -137,9 +137,11 @@ bool names_equal(const char* a, size_t a_length, const char* b, size_t b_length)
 
 } // namespace
 
-bool host_listing_find(const char* folder, const char* name, size_t length, char* found) {
+bool host_listing_find(const char* folder, const struct stat* folder_info, const char* name, size_t length,
+                       char* found) {
     struct stat info;
-    if (stat(folder, &info) != 0) return false;
+    if (folder_info) info = *folder_info;
+    else if (stat(folder, &info) != 0) return false;
     if (strcmp(folder, g_listing.folder) != 0 || !same_folder(info)) {
         if (!read_folder(folder, info)) return false;
     }

@@ -22,7 +22,8 @@ namespace {
 // Finds the entry of `folder` that matches `name` without regard to letter case: the name as
 // written when it exists (unless it is known not to), else as host_listing_find finds it.
 // Writes the name to use into `found`; false when nothing matches.
-bool match_entry(const char* folder, const char* name, size_t length, bool not_as_written, char* found) {
+bool match_entry(const char* folder, const char* name, size_t length, bool not_as_written,
+                 const struct stat* folder_info, char* found) {
     char probe[NATIVE_PATH_MAX];
     int written = snprintf(probe, sizeof probe, "%s/%.*s", strcmp(folder, "/") ? folder : "",
                            int(length), name);
@@ -31,12 +32,13 @@ bool match_entry(const char* folder, const char* name, size_t length, bool not_a
     found[length] = 0;
     if (written < 0 || size_t(written) >= sizeof probe) return false;
     if (!not_as_written && lstat(probe, &info) == 0) return true;
-    return host_listing_find(folder, name, length, found);
+    return host_listing_find(folder, folder_info, name, length, found);
 }
 
 // Writes the drive folder (its first `used` bytes) joined with the Windows names of `rest`
-// when that path exists exactly as written; false otherwise (nothing written).
-bool exact_path(const char* folder, size_t used, const char* rest, char* out, size_t size) {
+// when that path exists exactly as written, and what lstat tells of it into `info`; false
+// otherwise (nothing written).
+bool exact_path(const char* folder, size_t used, const char* rest, char* out, size_t size, struct stat* info) {
     char native[NATIVE_PATH_MAX];
     if (used + strlen(rest) + 2 > sizeof native) return false;
     memcpy(native, folder, used);
@@ -45,8 +47,7 @@ bool exact_path(const char* folder, size_t used, const char* rest, char* out, si
     if (length > 1 && native[length - 1] == '/') length--;
     if (length == 0) native[length++] = '/';
     native[length] = 0;
-    struct stat info;
-    if (length >= size || lstat(native, &info) != 0) return false;
+    if (length >= size || lstat(native, info) != 0) return false;
     memcpy(out, native, length + 1);
     return true;
 }
@@ -142,12 +143,13 @@ int host_windows_name(const char* name, size_t length, char* out, size_t size) {
 }
 
 int host_from_windows_path(const char* path, char* out, size_t size) {
-    bool missing;
-    return host_native_path(path, out, size, &missing);
+    native_lookup lookup;
+    return host_native_path(path, out, size, &lookup);
 }
 
-int host_native_path(const char* path, char* out, size_t size, bool* missing) {
-    *missing = false;
+int host_native_path(const char* path, char* out, size_t size, native_lookup* lookup) {
+    lookup->missing = false;
+    lookup->known = false;
     char windows[HOST_PATH_MAX];
     if (host_full_path(path, windows, sizeof windows) != 0) return -1;
     char full[HOST_PATH_MAX * 3];
@@ -160,16 +162,20 @@ int host_native_path(const char* path, char* out, size_t size, bool* missing) {
     if (used == 1) used = 0;  // the host root: names follow the slash directly
     // When every name exists as written, that is the match: one look instead of one a name.
     // The same holds for the folder of a file about to be made: only its own name is sought.
-    if (exact_path(native, used, full + 2, out, size)) return 0;
+    if (exact_path(native, used, full + 2, out, size, &lookup->info)) {
+        lookup->known = true;
+        return 0;
+    }
     const char* c = full + 2;
     char* last = strrchr(full + 2, '\\');
     // The whole path as written is missing: when its folder exists as written, its own name
     // is looked for in the folder's listing only.
     bool only_last = false;
+    struct stat parent_info;
     if (last && last > full + 2) {
         *last = 0;
         char parent[NATIVE_PATH_MAX];
-        if (exact_path(native, used, full + 2, parent, sizeof parent)) {
+        if (exact_path(native, used, full + 2, parent, sizeof parent, &parent_info)) {
             used = strlen(parent);
             memcpy(native, parent, used + 1);
             c = last;
@@ -187,7 +193,9 @@ int host_native_path(const char* path, char* out, size_t size, bool* missing) {
         char found[HOST_NAME_BYTES + 1];
         native[used] = 0;
         const char* folder = used ? native : "/";
-        searching = searching && match_entry(folder, name, length, only_last, found);
+        // The folder's own look is the listing's: a folder, not a link to one.
+        const struct stat* folder_info = only_last && S_ISDIR(parent_info.st_mode) ? &parent_info : nullptr;
+        searching = searching && match_entry(folder, name, length, only_last, folder_info, found);
         if (!searching) {
             memcpy(found, name, length);
             found[length] = 0;
@@ -198,7 +206,7 @@ int host_native_path(const char* path, char* out, size_t size, bool* missing) {
     }
     if (used == 0) native[used++] = '/';
     native[used] = 0;
-    *missing = !searching;
+    lookup->missing = !searching;
     if (used >= size) return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "buffer too small");
     memcpy(out, native, used + 1);
     return 0;

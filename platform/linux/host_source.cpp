@@ -86,10 +86,11 @@ long end_of_file(const host_source* source) {
 
 host_source* host_source_open(const char* path) {
     char native[NATIVE_PATH_MAX];
-    if (host_from_windows_path(path, native, sizeof native) != 0) return nullptr;
+    native_lookup lookup;
+    if (host_native_path(path, native, sizeof native, &lookup) != 0) return nullptr;
     // Looked at before opening, so that no device is ever opened (opening some has effects).
     struct stat info;
-    if (stat(native, &info) != 0) {
+    if (!host_stat_of(native, lookup, &info)) {
         host_fail_errno(errno, path);
         return nullptr;
     }
