@@ -151,6 +151,18 @@ TEST_F(DemoMedium, TheHeadlessDisplayWithoutAScriptStopsAtOnce) {
     EXPECT_FALSE(fs::exists(product()));
 }
 
+// The screen's library (SDL, with the fifty libraries it depends on) is loaded only for a
+// screen: an unattended installation and the headless display never load it.
+TEST_F(DemoMedium, OnlyAScreenLoadsTheScreensLibrary) {
+    for (const char* options : {"/silent /type=Typical", "/video=headless"}) {
+        ProgramResult run = run_program("cd '" + dir.path.string() + "' && LD_DEBUG=libs SETUP_FREE_SPACE=C=2000000000 "
+                                        "SETUP_ROOT='" + root + "' '" + medium + "/setup' " + options + " 2>&1");
+        EXPECT_NE(run.output.find("calling init"), std::string::npos) << "no loader's report: " << run.output;
+        EXPECT_EQ(run.output.find("libSDL2"), std::string::npos) << options << ": " << run.output;
+    }
+    EXPECT_TRUE(fs::exists(product("uninst.log")));
+}
+
 TEST_F(DemoMedium, EscapeOnTheCompletionScreenActsAsOk) {
     ProgramResult run = play("wait 500\nkey Tab\nkey Tab\nkey Enter\nwait 5000\nkey Escape\n");
     EXPECT_EQ(run.status, 0) << run.output;
