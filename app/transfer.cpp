@@ -27,10 +27,13 @@ constexpr int LINE_SIZE = FILE_LIST_LINE_SIZE;
 // How many names a replaced file may try before it is given up.
 constexpr int KEPT_NAMES = 99;
 
-// The copy takes a chunk of a source at once (where the host holds it, without copying it
-// first) and writes it with one call, and looks at the input once per 8192-byte block of it as
-// it hashes and counts it, so that Escape is noticed at once however large the chunk.
+// The copy reads a chunk of a source at once and writes it with one call, and looks at the
+// input once per 8192-byte block of it as it hashes and counts it, so that Escape is noticed
+// at once however large the chunk. The reader that hashes a large source beside the copy has
+// a chunk of its own.
 constexpr size_t CHUNK_SIZE = 256 * 1024;
+char g_chunk[CHUNK_SIZE];
+char g_beside_chunk[CHUNK_SIZE];
 uint64_t g_written = 0;
 // The bytes the bar counts towards: the install type's size, or what a repair copies back.
 uint64_t g_total = 0;
@@ -146,8 +149,6 @@ constexpr int SOURCE_WAIT_MS = 100;
 // of its own hashes it on another processor: the checked copy then costs about what the copy
 // alone does.
 constexpr uint64_t HASH_BESIDE_AT_LEAST = 1 << 20;
-// How much the reader beside the copy hashes between its looks at whether to stop.
-constexpr size_t HASH_CHUNK_SIZE = 4 << 20;
 
 // The hash of one pass over a source: SHA-256, or XXH3-128 where the medium recorded it.
 struct pass_hash {
@@ -177,12 +178,11 @@ struct hash_task {
     bool failed;
 };
 
-void hash_chunk(const char* data, size_t size, void* user) { hash_add(&static_cast<hash_task*>(user)->hash, data, size); }
-
 void run_hash_task(void* user) {
     hash_task* task = static_cast<hash_task*>(user);
     while (!host_task_stopping()) {
-        long got = host_source_use(task->reader, HASH_CHUNK_SIZE, SOURCE_WAIT_MS, hash_chunk, task);
+        long got = host_source_read(task->reader, g_beside_chunk, sizeof g_beside_chunk, SOURCE_WAIT_MS);
+        if (got > 0) hash_add(&task->hash, g_beside_chunk, size_t(got));
         if (got == 0) return;
         if (got < 0 && host_last_error() != HOST_ERROR_TIMEOUT) {
             task->failed = true;
@@ -219,14 +219,12 @@ bool count_blocks(copy_state* pass, const char* data, size_t count) {
     return true;
 }
 
-// Counts, hashes and writes one chunk of the source.
-void copy_chunk(const char* data, size_t count, void* user) {
-    copy_state* pass = static_cast<copy_state*>(user);
-    if (!count_blocks(pass, data, count) || fwrite(data, 1, count, pass->out) == count) return;
+// Counts, hashes and writes a chunk read into g_chunk.
+void copy_chunk(copy_state* pass, size_t count) {
+    if (!count_blocks(pass, g_chunk, count) || fwrite(g_chunk, 1, count, pass->out) == count) return;
     pass->stopped = true;
     pass->error = errno;
-    // The system could not read the bytes it was to write: the source failed, not the target.
-    pass->failure = errno == EFAULT ? pass_result::read_failed : write_failure(errno);
+    pass->failure = write_failure(errno);
 }
 
 // Starts hashing a large source beside its copy when the host can copy it inside the system;
@@ -242,20 +240,21 @@ bool start_hash_task(hash_task* task, host_source* in, const char* source, FILE*
     return false;
 }
 
-// Runs the chunks of a pass through the copy: inside the system while `in_place`, else through
-// copy_chunk.
+// Runs the chunks of a pass through the copy: inside the system while `in_place`, else read
+// into g_chunk and written from there.
 pass_result copy_chunks(host_source* in, copy_state* pass, bool in_place) {
     for (;;) {
         long got = in_place ? host_source_copy(in, pass->out, CHUNK_SIZE)
-                            : host_source_use(in, CHUNK_SIZE, SOURCE_WAIT_MS, copy_chunk, pass);
+                            : host_source_read(in, g_chunk, sizeof g_chunk, SOURCE_WAIT_MS);
+        if (got > 0) {
+            if (in_place) count_blocks(pass, nullptr, size_t(got));
+            else copy_chunk(pass, size_t(got));
+        }
         if (pass->stopped) {
             errno = pass->error;
             return pass->failure;
         }
-        if (got > 0) {
-            if (in_place && !count_blocks(pass, nullptr, size_t(got))) return pass_result::cancelled;
-            continue;
-        }
+        if (got > 0) continue;
         if (got == 0) return pass_result::copied;
         if (got == -2) return write_failure(errno);
         // A file that grew since it was opened, say, goes on through the stream.

@@ -146,13 +146,6 @@ host_source* host_source_open(const char* path);
 // in time (read again), another reason when reading failed or a file ended before the size it
 // had when it was opened (it was cut short meanwhile).
 long host_source_read(host_source* source, void* buffer, size_t size, int timeout_ms);
-// Hands the next bytes of a source, at most `size`, to `use` where they lie, without copying
-// them where the host allows (a large file's bytes are read from the system's cache as `use`
-// reads them); they stay valid until `use` returns. Waits, counts and fails as
-// host_source_read; a medium that fails, or a file cut short, while `use` reads the bytes ends
-// `use` at once, and the call then fails as a failed read.
-typedef void (*host_chunk_fn)(const char* data, size_t size, void* user);
-long host_source_use(host_source* source, size_t size, int timeout_ms, host_chunk_fn use, void* user);
 // The size a file had when it was opened; 0 for a pipe.
 uint64_t host_source_size(const host_source* source);
 // Copies the next bytes of a source, at most `size`, to the end of `out` (a stream host_fopen

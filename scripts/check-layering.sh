@@ -40,7 +40,7 @@ for check in $checks; do
             # The host layer's interface gives the flag an interrupt handler sets its type.
             allowed "platform -maxdepth 1" "$c_library|csignal|csetjmp|png\.h|xxhash\.h"
             allowed "platform/headless" "$c_library"
-            allowed "platform/linux" "$c_library|csignal|csetjmp|ctime|openssl/sha\.h|pthread\.h|$posix"
+            allowed "platform/linux" "$c_library|csignal|ctime|openssl/sha\.h|pthread\.h|$posix"
             allowed "platform/sdl" "$c_library|SDL[a-z_]*\.h|dlfcn\.h|$posix"
             allowed "platform/win32" "$c_library|csignal|windows\.h|windowsx\.h|commctrl\.h|ddraw\.h|dinput\.h|mmsystem\.h|objbase\.h|shlobj\.h|io\.h|fcntl\.h|bcrypt\.h"
             # The makers' tools run on the maker's machine: the C++ library and the image and

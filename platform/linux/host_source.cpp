@@ -1,18 +1,15 @@
 // Reading the installation medium on Linux: files opened without waiting and read with a time
 // limit, so that a pipe without a writer or a slow drive never keeps the installer from
-// noticing a cancel. The file transfer reads every product file this way, a large file's bytes
-// straight from the system's cache through a mapping, without copying them first.
+// noticing a cancel. The file transfer reads every product file this way, or has the system copy
+// a large one without passing its bytes through the program.
 #include "platform/host.h"
 #include "platform/linux/host_internal.h"
 
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,45 +17,8 @@ namespace {
 
 // Small reads are served from a buffer that the system fills many of them at a time.
 constexpr size_t SOURCE_BUFFER = 256 * 1024;
-// A chunk handed over in place is mapped when it is at least this large; a smaller one costs
-// less to read into the buffer than to map.
-constexpr size_t MAP_AT_LEAST = 64 * 1024;
 
 bool readable_kind(mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode); }
-
-// Reading a mapped file whose medium fails, or that was cut short meanwhile, raises SIGBUS in
-// the code that reads. While a chunk is handed over, a fault inside its mapping jumps back out
-// of the caller's code, and the call fails as a failed read would.
-struct bus_guard {
-    sigjmp_buf jump;
-    const char* start;
-    const char* end;
-};
-
-thread_local bus_guard* t_guard = nullptr;
-struct sigaction g_previous_bus;
-
-void on_bus(int signal, siginfo_t* info, void*) {
-    const char* address = static_cast<const char*>(info->si_addr);
-    bus_guard* guard = t_guard;
-    if (guard && info->si_code > 0 && address >= guard->start && address < guard->end) siglongjmp(guard->jump, 1);
-    // Not a read of a guarded chunk: whatever handled the signal before handles it now. A
-    // fault repeats when the handler returns; a signal that was sent is sent again.
-    sigaction(SIGBUS, &g_previous_bus, nullptr);
-    if (info->si_code <= 0) raise(signal);
-}
-
-bool guard_installed() {
-    static bool installed = false;
-    if (installed) return true;
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_sigaction = on_bus;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    installed = sigaction(SIGBUS, &action, &g_previous_bus) == 0;
-    return installed;
-}
 
 } // namespace
 
@@ -116,8 +76,6 @@ host_source* host_source_open(const char* path) {
         host_fail(HOST_ERROR_NO_MEMORY, "no memory to read %s", path);
         return nullptr;
     }
-    // The guard is set up here, before any task reads a source beside the caller.
-    guard_installed();
     source->descriptor = descriptor;
     source->pipe = S_ISFIFO(info.st_mode);
     source->size = source->pipe ? 0 : uint64_t(info.st_size);
@@ -128,8 +86,8 @@ host_source* host_source_open(const char* path) {
 
 namespace {
 
-// Reads into `into` (at most `wanted` bytes) when the source's buffer is empty, waiting as
-// host_source_read says: the count, 0 at the end, -1 on failure.
+// Reads at most `wanted` bytes into `into`, waiting as host_source_read says: the count, 0 at
+// the end, -1 on failure.
 long read_system(host_source* source, char* into, size_t wanted, int timeout_ms) {
     if (source->pipe) {
         // A pipe whose writer has not come yet reports nothing here, not the end.
@@ -140,7 +98,7 @@ long read_system(host_source* source, char* into, size_t wanted, int timeout_ms)
     }
     ssize_t count;
     do {
-        // A file is read at its offset: a mapping does not move the descriptor's position.
+        // A file is read at its offset: a copy inside the system does not move the descriptor.
         count = source->pipe ? read(source->descriptor, into, wanted)
                              : pread(source->descriptor, into, wanted, off_t(source->offset));
     } while (count < 0 && errno == EINTR && !source->pipe);
@@ -148,48 +106,6 @@ long read_system(host_source* source, char* into, size_t wanted, int timeout_ms)
     if (count < 0) return host_fail_errno(errno, "reading a file");
     source->offset += uint64_t(count);
     return count > 0 ? long(count) : end_of_file(source);
-}
-
-// Fills the source's buffer when it is empty: the count of unread bytes in it, 0 at the end,
-// -1 on failure.
-long fill_buffer(host_source* source, int timeout_ms) {
-    if (source->start == source->end) {
-        long count = read_system(source, source->buffer, sizeof source->buffer, timeout_ms);
-        if (count <= 0) return count;
-        source->start = 0;
-        source->end = size_t(count);
-    }
-    return long(source->end - source->start);
-}
-
-// Hands the next `size` bytes of a file to `use` through a mapping of them; the count, or -1
-// when the mapping cannot be made (the caller reads instead) or the bytes could not be read.
-long use_mapped(host_source* source, size_t size, host_chunk_fn use, void* user, bool* mapped) {
-    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    const uint64_t from = source->offset & ~(page - 1);
-    const size_t lead = size_t(source->offset - from);
-    void* map = mmap(nullptr, lead + size, PROT_READ, MAP_SHARED | MAP_POPULATE, source->descriptor, off_t(from));
-    *mapped = map != MAP_FAILED;
-    if (!*mapped) return -1;
-    bus_guard guard;
-    guard.start = static_cast<const char*>(map) + lead;
-    guard.end = guard.start + size;
-    if (sigsetjmp(guard.jump, 1)) {
-        t_guard = nullptr;
-        munmap(map, lead + size);
-        struct stat info;
-        if (fstat(source->descriptor, &info) == 0 && uint64_t(info.st_size) < source->size)
-            return host_fail(HOST_ERROR_FAILED, "the file was cut to %llu of its %llu bytes while it was read",
-                             static_cast<unsigned long long>(info.st_size),
-                             static_cast<unsigned long long>(source->size));
-        return host_fail_errno(EIO, "reading a file");
-    }
-    t_guard = &guard;
-    use(guard.start, size, user);
-    t_guard = nullptr;
-    munmap(map, lead + size);
-    source->offset += size;
-    return long(size);
 }
 
 } // namespace
@@ -200,29 +116,15 @@ long host_source_read(host_source* source, void* buffer, size_t size, int timeou
     // system, without passing through the buffer.
     if (source->start == source->end && size >= sizeof source->buffer)
         return read_system(source, static_cast<char*>(buffer), size, timeout_ms);
-    long available = fill_buffer(source, timeout_ms);
-    if (available <= 0) return available;
-    size_t taken = size < size_t(available) ? size : size_t(available);
-    memcpy(buffer, source->buffer + source->start, taken);
-    source->start += taken;
-    return long(taken);
-}
-
-long host_source_use(host_source* source, size_t size, int timeout_ms, host_chunk_fn use, void* user) {
-    if (!source || !use || size == 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "nothing to read");
-    // The bytes a file had when it was opened are mapped; the end (or what was added since) is
-    // read, so that the end is told as host_source_read tells it.
-    const uint64_t left = source->size > source->offset ? source->size - source->offset : 0;
-    if (!source->pipe && source->start == source->end && left >= MAP_AT_LEAST && size >= MAP_AT_LEAST &&
-        guard_installed()) {
-        bool mapped;
-        long count = use_mapped(source, size < left ? size : size_t(left), use, user, &mapped);
-        if (mapped) return count;
+    if (source->start == source->end) {
+        long count = read_system(source, source->buffer, sizeof source->buffer, timeout_ms);
+        if (count <= 0) return count;
+        source->start = 0;
+        source->end = size_t(count);
     }
-    long available = fill_buffer(source, timeout_ms);
-    if (available <= 0) return available;
-    size_t taken = size < size_t(available) ? size : size_t(available);
-    use(source->buffer + source->start, taken, user);
+    size_t available = source->end - source->start;
+    size_t taken = size < available ? size : available;
+    memcpy(buffer, source->buffer + source->start, taken);
     source->start += taken;
     return long(taken);
 }
@@ -268,7 +170,7 @@ long host_source_copy(host_source* source, FILE* out, size_t size) {
         errno = ENOSPC;
         return -2;
     }
-    off64_t from = loff_t(source->offset);
+    off64_t from = off64_t(source->offset);
     ssize_t count;
     do {
         count = copy_file_range(source->descriptor, &from, target, nullptr, wanted, 0);

@@ -76,9 +76,8 @@ host_source* host_source_open(const char* path) {
     return source;
 }
 
-// Fills the buffer when it is empty: the count of unread bytes in it, 0 at the end, -1 on
-// failure (HOST_ERROR_TIMEOUT when the read is still in flight).
-static long fill_buffer(host_source* source, int timeout_ms) {
+long host_source_read(host_source* source, void* buffer, size_t size, int timeout_ms) {
+    if (!source || !buffer) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "nothing to read");
     if (source->start == source->end) {
         if (source->at_end) return 0;
         if (!source->pending) {
@@ -107,26 +106,9 @@ static long fill_buffer(host_source* source, int timeout_ms) {
         source->end = count;
         if (count == 0) return end_of_file(source);
     }
-    return long(source->end - source->start);
-}
-
-long host_source_read(host_source* source, void* buffer, size_t size, int timeout_ms) {
-    if (!source || !buffer) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "nothing to read");
-    long available = fill_buffer(source, timeout_ms);
-    if (available <= 0) return available;
-    DWORD taken = size < size_t(available) ? DWORD(size) : DWORD(available);
+    DWORD available = source->end - source->start;
+    DWORD taken = size < available ? DWORD(size) : available;
     memcpy(buffer, source->buffer + source->start, taken);
-    source->start += taken;
-    return long(taken);
-}
-
-// The bytes are handed over from the buffer they were read into.
-long host_source_use(host_source* source, size_t size, int timeout_ms, host_chunk_fn use, void* user) {
-    if (!source || !use || size == 0) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "nothing to read");
-    long available = fill_buffer(source, timeout_ms);
-    if (available <= 0) return available;
-    DWORD taken = size < size_t(available) ? DWORD(size) : DWORD(available);
-    use(source->buffer + source->start, taken, user);
     source->start += taken;
     return long(taken);
 }

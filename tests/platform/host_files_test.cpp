@@ -223,38 +223,34 @@ TEST_F(HostFiles, SourcesAreFilesAndPipesReadWithoutWaitingLong) {
     host_source_close(source);
 }
 
-// Appends each chunk handed over to a string.
-void append_chunk(const char* data, size_t size, void* user) { static_cast<std::string*>(user)->append(data, size); }
-
-TEST_F(HostFiles, SourcesAreHandedOverInPlaceAndACutShortFileFails) {
-    // Large chunks come from a mapping, the end and small files from the buffer: every byte
+TEST_F(HostFiles, SourcesReadInAnyChunksAndACutShortFileFails) {
+    // Large reads come straight from the system, small ones through the buffer: every byte
     // once, in order, whatever the offsets.
     std::string content;
     for (int i = 0; i < 1300000; i++) content += char(i * 7 + i / 4096);
     write_file(drive_c + "/big.dat", content);
+    std::string chunk_buffer(4 << 20, 0);
     for (size_t chunk : {size_t(8192), size_t(100000), size_t(256 * 1024), size_t(4 << 20)}) {
         host_source* source = host_source_open("C:\\big.dat");
         ASSERT_NE(source, nullptr) << host_last_error_text();
         std::string read_back;
-        char head[5000];
-        // A start through the buffer leaves the rest at an offset that is not a page's.
-        long count = host_source_read(source, head, sizeof head, 100);
-        ASSERT_EQ(count, long(sizeof head));
-        read_back.append(head, sizeof head);
-        while ((count = host_source_use(source, chunk, 100, append_chunk, &read_back)) > 0) {}
+        long count = host_source_read(source, chunk_buffer.data(), 5000, 100);
+        ASSERT_EQ(count, 5000);
+        read_back.append(chunk_buffer.data(), 5000);
+        while ((count = host_source_read(source, chunk_buffer.data(), chunk, 100)) > 0)
+            read_back.append(chunk_buffer.data(), size_t(count));
         EXPECT_EQ(count, 0) << chunk;
         EXPECT_TRUE(read_back == content) << chunk << ": " << read_back.size() << " bytes";
         host_source_close(source);
     }
 
-    // A file cut short while it is read fails as a failed read, not as a crash.
+    // A file cut short while it is read fails as a failed read.
     host_source* source = host_source_open("C:\\big.dat");
     ASSERT_NE(source, nullptr);
-    std::string read_back;
-    ASSERT_EQ(host_source_use(source, 256 * 1024, 100, append_chunk, &read_back), 256 * 1024);
+    ASSERT_EQ(host_source_read(source, chunk_buffer.data(), 256 * 1024, 100), 256 * 1024);
     ASSERT_EQ(truncate((drive_c + "/big.dat").c_str(), 300000), 0);
     long count;
-    while ((count = host_source_use(source, 256 * 1024, 100, append_chunk, &read_back)) > 0) {}
+    while ((count = host_source_read(source, chunk_buffer.data(), 256 * 1024, 100)) > 0) {}
     EXPECT_EQ(count, -1);
     EXPECT_NE(host_last_error(), HOST_ERROR_TIMEOUT);
     host_source_close(source);
