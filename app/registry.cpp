@@ -79,15 +79,16 @@ int open_or_create(install_log* log, int root, const char* subkey, host_reg_key*
     if (host_reg_open_key(root, path, &key) != 0) {
         // A registry that cannot be read is not one to create keys in.
         if (host_last_error() != HOST_ERROR_NOT_FOUND) return 0;
-        // The nearest parent that exists: the keys below it on the way are all missing.
-        size_t exists;
+        // The nearest parent that exists (its path is the first `exists` bytes): the keys below
+        // it on the way are all missing.
+        size_t exists = length;
         for (;;) {
-            char* last = strrchr(path, '\\');
-            if (!last) return 0;
-            *last = 0;
-            exists = size_t(last - path);
+            while (exists > 0 && path[--exists] != '\\') {}
+            if (exists == 0) return 0;
+            char parent_path[KEY_PATH_SIZE];
+            snprintf(parent_path, sizeof parent_path, "%.*s", int(exists), path);
             host_reg_key parent;
-            if (host_reg_open_key(root, path, &parent) == 0) break;
+            if (host_reg_open_key(root, parent_path, &parent) == 0) break;
             if (host_last_error() != HOST_ERROR_NOT_FOUND) return 0;
         }
         // Each key is logged before it is made, so that a run that stops in between leaves no
@@ -95,12 +96,9 @@ int open_or_create(install_log* log, int root, const char* subkey, host_reg_key*
         // registry reaches the disk with every change, so the log's entries are made durable
         // first: a power cut cannot leave a key that the log lost. The keys are made in one
         // change of the registry.
-        path[exists] = '\\';
-        for (size_t end = exists + 1; end < length; end++)
-            if (!path[end]) path[end] = '\\';
         if (log) {
             for (size_t end = exists + 1; end <= length; end++) {
-                if (path[end] != '\\' && path[end] != 0) continue;
+                if (end < length && path[end] != '\\') continue;
                 if (install_log_line(log, "AddedRegKey %s%.*s", LOG_MACHINE_KEY, int(end), path) < 0) return 0;
             }
             if (!sync_install_log(log)) return 0;

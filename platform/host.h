@@ -154,7 +154,7 @@ uint64_t host_source_size(const host_source* source);
 // reading failed (as host_source_read, a file cut short included), or with
 // HOST_ERROR_NOT_SUPPORTED when the host cannot copy this pair so (a pipe, a text stream, file
 // systems that cannot, a file that grew since it was opened): copy the rest through
-// host_source_use and the stream; -2 when writing failed, errno telling why as after a failed
+// host_source_read and the stream; -2 when writing failed, errno telling why as after a failed
 // fwrite (ENOSPC for a full drive). With `size` 0 nothing is copied: 0 when the host can copy
 // the pair so, -1 with HOST_ERROR_NOT_SUPPORTED when it cannot.
 long host_source_copy(host_source* source, FILE* out, size_t size);

@@ -5,6 +5,7 @@
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
+#include "platform/hex.h"
 #include "platform/xxh128.h"
 
 static_assert(sizeof(XXH3_state_t) <= sizeof(xxh128_state::opaque), "the state holds xxHash's");
@@ -28,10 +29,5 @@ void xxh128_add(xxh128_state* state, const void* bytes, size_t count) {
 void xxh128_finish_hex(xxh128_state* state, char hex[XXH128_HEX_SIZE]) {
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(context(state)));
-    static const char DIGITS[] = "0123456789abcdef";
-    for (int i = 0; i < XXH128_DIGEST_BYTES; i++) {
-        hex[2 * i] = DIGITS[canonical.digest[i] >> 4];
-        hex[2 * i + 1] = DIGITS[canonical.digest[i] & 15];
-    }
-    hex[2 * XXH128_DIGEST_BYTES] = 0;
+    hex_digits(canonical.digest, XXH128_DIGEST_BYTES, hex);
 }

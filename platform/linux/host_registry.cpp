@@ -357,9 +357,10 @@ int host_reg_set_string(const host_reg_key* key, const char* name, const char* v
 }
 
 int host_reg_set_strings(const host_reg_key* key, const char* const names[], const char* const values[], int count) {
+    // A null name is the key's default value, as an empty one.
+    auto name_of = [&](int i) { return names[i] ? names[i] : ""; };
     for (int i = 0; i < count; i++)
-        if (host_reg_check_text(names[i] ? names[i] : "", "value name") != 0 ||
-            host_reg_check_text(values[i], "value") != 0)
+        if (host_reg_check_text(name_of(i), "value name") != 0 || host_reg_check_text(values[i], "value") != 0)
             return -1;
     if (!valid_key(key)) return -1;
     session s;
@@ -371,9 +372,9 @@ int host_reg_set_strings(const host_reg_key* key, const char* const names[], con
         set = found != nullptr;
         for (int i = 0; set && i < count; i++) {
             utf8_text wine_name, wine_value;
-            set = to_utf8(names[i] ? names[i] : "", &wine_name) && to_utf8(values[i], &wine_value);
+            set = to_utf8(name_of(i), &wine_name) && to_utf8(values[i], &wine_value);
             if (set && winereg_set_string(found, wine_name.text, wine_value.text) != 0) {
-                host_fail(HOST_ERROR_NO_MEMORY, "no memory for value %s", names[i]);
+                host_fail(HOST_ERROR_NO_MEMORY, "no memory for value %s", name_of(i));
                 set = false;
             }
         }
@@ -381,8 +382,8 @@ int host_reg_set_strings(const host_reg_key* key, const char* const names[], con
         regfile_key* found = find_key(&s, key);
         set = found != nullptr;
         for (int i = 0; set && i < count; i++) {
-            if (regfile_set(found, names[i] ? names[i] : "", values[i], true) != 0) {
-                host_fail(HOST_ERROR_NO_MEMORY, "no memory for value %s", names[i]);
+            if (regfile_set(found, name_of(i), values[i], true) != 0) {
+                host_fail(HOST_ERROR_NO_MEMORY, "no memory for value %s", name_of(i));
                 set = false;
             }
         }

@@ -13,21 +13,18 @@ pthread_cond_t g_changed = PTHREAD_COND_INITIALIZER;
 bool g_started = false;
 void (*g_work)(void*) = nullptr; // the task to run, until it has ended
 void* g_user = nullptr;
-bool g_taken = false; // the thread has begun g_work
-bool g_stop = false;  // the caller asked the task to end early
+bool g_stop = false; // the caller asked the task to end early
 
 void* serve(void*) {
     pthread_mutex_lock(&g_lock);
     for (;;) {
-        while (!g_work || g_taken) pthread_cond_wait(&g_changed, &g_lock);
-        g_taken = true;
+        while (!g_work) pthread_cond_wait(&g_changed, &g_lock);
         void (*work)(void*) = g_work;
         void* user = g_user;
         pthread_mutex_unlock(&g_lock);
         work(user);
         pthread_mutex_lock(&g_lock);
         g_work = nullptr;
-        g_taken = false;
         pthread_cond_broadcast(&g_changed);
     }
     return nullptr;

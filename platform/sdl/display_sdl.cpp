@@ -59,10 +59,6 @@ bool sdl_loaded() {
     return state > 0;
 }
 
-} // namespace
-
-namespace {
-
 struct sdl_state {
     SDL_Window* window;
     SDL_Renderer* renderer;
