@@ -149,11 +149,15 @@ key Return
 rest "message box (destination refused)"
 key Escape
 
-# The completion panel: a destination that is taken, the copy, then the closing message.
+# The completion panel: a destination that is taken, the copy, then the closing message. The
+# root is a Wine prefix and the demo medium carries no Windows uninstaller, so the copy ends
+# with the notice that Wine's uninstaller cannot remove the product; Enter closes it.
 key End
 for i in $(seq 10); do key BackSpace; done
 xdotool type --delay 60 'C:\GAMES\IDLE'
 key Return
+sleep 3
+key Return
 rest "completion panel"
-[ -f "$work/root/drives/c/GAMES/IDLE/courier.exe" ] || echo "(the demo was not installed: the keys went astray)" >&2
+[ -f "$work/root/drive_c/GAMES/IDLE/courier.exe" ] || echo "(the demo was not installed: the keys went astray)" >&2
 echo "VmHWM over the whole run: $(kb VmHWM) kB"
