@@ -208,6 +208,9 @@ void register_from_settings(install_session* session) {
     debug_printf("Adding registry keys...\n");
     choose_product_view(settings, session->destination);
     register_product(&session->log, values[1], values[0], values[3], session->destination, values[2]);
+    // An interrupt (which may have ended the wait for the product's keys) stops the changes
+    // here: the roll-back follows, and makes no entry of its own to undo first.
+    if (host_interrupt_pending()) return;
     // Over an earlier installation the entry keeps telling its version until this one has
     // completed: a roll-back leaves the entry as the earlier installation had it.
     const char* version =

@@ -2,6 +2,7 @@
 // uninstaller, each with its log lines.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,6 +139,24 @@ TEST_F(Registration, MissingRegistrySettingsAreReportedOnce) {
     EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game",
                        "DisplayName"),
               "<no key>");
+}
+
+void ignore_interrupt() {}
+
+// An interrupt during the registration (here before it, as one that ended the wait for the
+// product's keys would be) makes no uninstall entry: the roll-back follows.
+TEST_F(Registration, AnInterruptStopsTheRegistrationBeforeTheUninstallEntry) {
+    add_drive('C', 1000000);
+    load("[Install]\nInstallTypes=One\n[Registry Settings]\nTitle=Game\nCompany=Maker\nExecutable=game.exe\n"
+         "Version=1.0\n");
+    host_on_interrupt(ignore_interrupt);
+    raise(SIGINT);
+    register_from_settings(with_destination("C:\\GAMES"));
+    host_on_interrupt(nullptr);
+    EXPECT_EQ(value_of(HOST_REG_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Game",
+                       "DisplayName"),
+              "<no key>");
+    for (const std::string& line : logged()) EXPECT_EQ(line.find("Uninstall"), std::string::npos) << line;
 }
 
 TEST_F(Registration, ProductThatRegistersNothingOnPurposeIsNotAskedForItsKeys) {
