@@ -220,7 +220,7 @@ void make_parents(install_log* log, const char* path) {
 
 // Copies one file back: under its name with COPY_SUFFIX first, then over the damaged one.
 // Whether it was copied, or the user cancelled (told after the message when not).
-copy_result copy_one(install_log* log, const repaired_file* file, const char* path,
+copy_result copy_one(install_log* log, const char* medium, const repaired_file* file, const char* path,
                      const medium_sums* sums, file_sum* sum) {
     char copy[SETUP_PATH_SIZE], aside[SETUP_PATH_SIZE];
     // What a repair that was stopped left goes first; a file that cannot go would be set aside.
@@ -229,7 +229,7 @@ copy_result copy_one(install_log* log, const repaired_file* file, const char* pa
         setup_message_key("ErrOpenWriteFile", "s", path);
         return copy_result::skipped;
     }
-    copy_result copied = transfer_copy_file(log, file->source, file->source, copy,
+    copy_result copied = transfer_copy_file(log, file->source, medium, file->source, copy,
                                             medium_sums_find(sums, file->source), sum, aside);
     if (copied != copy_result::copied) return copied;
     if (host_move_file(copy, path) != 0) {
@@ -264,7 +264,7 @@ bool copy_back(const install_session* session, repair_table* table, const medium
         if (!full_path(table, file, path)) continue;
         make_parents(&unlogged, path);
         file_sum sum = {};
-        copy_result copied = copy_one(&unlogged, file, path, sums, &sum);
+        copy_result copied = copy_one(&unlogged, session->source, file, path, sums, &sum);
         if (copied == copy_result::cancelled) {
             progress_end();
             return false;

@@ -138,9 +138,18 @@ pass_result write_failure(int error) {
     return error == ENOSPC ? pass_result::no_room : pass_result::write_failed;
 }
 
-// Opens a source of the installation medium: files below the installer's folder only.
-host_source* open_source(const char* source) {
-    return path_stays_below(source) ? host_source_open(source) : nullptr;
+// Where a product file named `source` lies: below the installer's folder `medium` (the current
+// folder when "") as a full path, so that each opening need not ask for the current folder.
+// "" for a name that would leave that folder: only files below it are read.
+void locate_source(const char* medium, const char* source, char* located) {
+    bool placed = path_stays_below(source) && (medium[0] ? join_path(located, SETUP_PATH_SIZE, medium, source)
+                                                         : snprintf(located, SETUP_PATH_SIZE, "%s", source) < SETUP_PATH_SIZE);
+    if (!placed) located[0] = 0;
+}
+
+// Opens a located source of the installation medium.
+host_source* open_source(const char* located) {
+    return located[0] ? host_source_open(located) : nullptr;
 }
 
 // How long one read of a source may wait before the user is asked about a cancel again.
@@ -229,9 +238,9 @@ void copy_chunk(copy_state* pass, size_t count) {
 
 // Starts hashing a large source beside its copy when the host can copy it inside the system;
 // false when the pass is to hash it itself.
-bool start_hash_task(hash_task* task, host_source* in, const char* source, FILE* out, bool fast) {
+bool start_hash_task(hash_task* task, host_source* in, const char* located, FILE* out, bool fast) {
     if (host_source_size(in) < HASH_BESIDE_AT_LEAST || host_source_copy(in, out, 0) != 0) return false;
-    task->reader = open_source(source);
+    task->reader = open_source(located);
     if (!task->reader) return false;
     hash_start(&task->hash, fast);
     task->failed = false;
@@ -275,12 +284,12 @@ pass_result copy_chunks(host_source* in, copy_state* pass, bool in_place) {
 // whose SHA-256 the build recorded, which goes into `sum`. A source that keeps the copy waiting
 // (a pipe, a slow drive) is asked again after every look at the input, so a cancel is never
 // held up.
-pass_result copy_pass(host_source* in, const char* source, FILE* out, const medium_sum* record, file_sum* sum) {
+pass_result copy_pass(host_source* in, const char* located, FILE* out, const medium_sum* record, file_sum* sum) {
     const bool fast = record && record->fast[0] && xxh128_available();
     pass_hash own;
     hash_start(&own, fast);
     hash_task task;
-    const bool beside = start_hash_task(&task, in, source, out, fast);
+    const bool beside = start_hash_task(&task, in, located, out, fast);
     copy_state pass = {out, beside ? nullptr : &own, 0, false, pass_result::copied, 0};
     pass_result result = copy_chunks(in, &pass, beside);
     if (beside) {
@@ -377,15 +386,17 @@ FILE* create_destination(install_log* log, const char* path, char* aside) {
 
 } // namespace
 
-copy_result transfer_copy_file(install_log* log, const char* line_text, const char* source, const char* path,
-                               const medium_sum* record, file_sum* sum, char* aside) {
+copy_result transfer_copy_file(install_log* log, const char* line_text, const char* medium, const char* source,
+                               const char* path, const medium_sum* record, file_sum* sum, char* aside) {
     uint64_t before = g_written;
     aside[0] = 0;
+    char located[SETUP_PATH_SIZE];
+    locate_source(medium, source, located);
     // A source that cannot be opened is asked about before a destination is made for it.
-    host_source* in = open_source(source);
+    host_source* in = open_source(located);
     while (!in) {
         if (!retry_after(pass_result::read_failed, line_text, path, path, 0, 0)) return copy_result::cancelled;
-        in = open_source(source);
+        in = open_source(located);
     }
     FILE* out = create_destination(log, path, aside);
     if (!out) {
@@ -395,7 +406,7 @@ copy_result transfer_copy_file(install_log* log, const char* line_text, const ch
     for (;;) {
         pass_result result = !in    ? pass_result::read_failed
                              : !out ? pass_result::write_failed
-                                    : copy_pass(in, source, out, record, sum);
+                                    : copy_pass(in, located, out, record, sum);
         int error = errno;
         const char* full = path;
         host_source_close(in);
@@ -417,7 +428,7 @@ copy_result transfer_copy_file(install_log* log, const char* line_text, const ch
         progress_update(g_written, g_total);
         out = unbuffered(host_fopen(path, "wb"));
         if (!retry_after(result, line_text, path, full, error, written, source)) break;
-        in = open_source(source);
+        in = open_source(located);
         if (!out) out = unbuffered(host_fopen(path, "wb"));
     }
     if (out) fclose(out);
@@ -448,7 +459,7 @@ bool handle_line_once(install_session* session, const char* line, fdb_stream* li
     }
     file_sum sum = {};
     char aside[SETUP_PATH_SIZE];
-    copy_result copied = transfer_copy_file(&session->log, line + 2, source, path,
+    copy_result copied = transfer_copy_file(&session->log, line + 2, session->source, source, path,
                                             medium_sums_find(&g_sums, source), &sum, aside);
     if (copied == copy_result::copied) add_installed_sum(path + strlen(session->destination) + 1, sum);
     if (copied != copy_result::cancelled) return true;

@@ -27,7 +27,8 @@ void transfer_files(install_session* session);
 // as full). transfer_files starts its own.
 void transfer_start(uint64_t total);
 enum class copy_result { copied, skipped, cancelled };
-// Copies one product file of the medium (`source`, below the installer's folder) into `path`
+// Copies one product file of the medium (`source`, below the installer's folder `medium`, the
+// current folder when "") into `path`
 // as the transfer does: in blocks with the bar and a look for Escape after each, checked
 // against the medium's `record` (null: unchecked), with Retry and Cancel after a failure and
 // a damaged source. A file already at `path` is set aside first (its place in `aside`,
@@ -35,8 +36,8 @@ enum class copy_result { copied, skipped, cancelled };
 // new file (a closed log records nothing). `sum` holds what was written. skipped after the
 // message when the destination cannot be made; cancelled when the user cancelled or gave up
 // (nothing written is kept).
-copy_result transfer_copy_file(install_log* log, const char* line_text, const char* source, const char* path,
-                               const medium_sum* record, file_sum* sum, char* aside);
+copy_result transfer_copy_file(install_log* log, const char* line_text, const char* medium, const char* source,
+                               const char* path, const medium_sum* record, file_sum* sum, char* aside);
 // The progress bar of the installing screen, from the settings' pictures (a message when it
 // cannot be made).
 void progress_open(const sorted_dict* settings);

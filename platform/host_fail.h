@@ -67,3 +67,6 @@ int host_op_begin(host_op_kind kind, const char* what);
 // Whether a hook watches the operations: streams opened for writing are then wrapped, so that
 // each write reaches host_op_begin.
 bool host_ops_watched();
+// How many operations have begun on this thread so far: what the thread learned of the files
+// before stays true while the count stays (as far as its own changes go).
+unsigned long host_ops_begun();

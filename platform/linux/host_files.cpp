@@ -125,7 +125,8 @@ FILE* host_fopen(const char* path, const char* mode) {
     }
     char native[NATIVE_PATH_MAX];
     native_lookup lookup;
-    if (host_native_path(path, native, sizeof native, &lookup) != 0) return nullptr;
+    // A file made anew may take the answer of a look just before that found it missing.
+    if (host_native_path(path, native, sizeof native, &lookup, mode[0] == 'w') != 0) return nullptr;
     // Windows refuses to open a folder as a file; Linux would open it for reading.
     struct stat info;
     bool existed = !lookup.missing && host_stat_of(native, lookup, &info);

@@ -24,6 +24,16 @@ const char* host_root_folder();
 // Writes root + "/" + name; -1 when it does not fit.
 int host_root_file(const char* name, char* out, size_t size);
 
+// While one lives, the drive table that was looked at first stands for the calls that follow
+// on this thread: a translation looks at the drives folder once, its current folder's
+// translation included.
+struct host_drives_hold {
+    host_drives_hold();
+    ~host_drives_hold();
+    host_drives_hold(const host_drives_hold&) = delete;
+    host_drives_hold& operator=(const host_drives_hold&) = delete;
+};
+
 // Writes the resolved folder of a drive (`letter` 'a' to 'z'); -1 when there is no such drive.
 int host_drive_folder(char letter, char* out, size_t size);
 // Points `folders` at the resolved folders of the drives A to Z (null for no drive); valid
@@ -37,8 +47,10 @@ struct native_lookup {
     bool known;       // the path exists as written: `info` is what lstat tells of it
     struct stat info;
 };
-// host_from_windows_path that also tells what it learned of the path.
-int host_native_path(const char* path, char* out, size_t size, native_lookup* lookup);
+// host_from_windows_path that also tells what it learned of the path. With `recall`, a path
+// that the translation just before found missing is taken as missing without a new look,
+// while nothing has changed through this layer since (a look, then the file made).
+int host_native_path(const char* path, char* out, size_t size, native_lookup* lookup, bool recall = false);
 // What stat tells of the path a translation produced (taken from the translation when it
 // looked at a path that is not a link); false when it does not exist.
 bool host_stat_of(const char* native, const native_lookup& lookup, struct stat* info);

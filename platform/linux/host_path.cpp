@@ -120,6 +120,41 @@ size_t folder_match(const char* folder, const char* path) {
     return length;
 }
 
+// The path the last translation on this thread found missing. The installer asks whether a file
+// exists and then makes it: when the next translation is that of the same path, for opening
+// it, and the drives are the same and no operation of this layer has begun since, it takes
+// the first one's answer instead of looking again.
+struct missing_path {
+    char windows[HOST_PATH_MAX];
+    char native[NATIVE_PATH_MAX];
+    unsigned drives;
+    unsigned long ops;
+
+    void remember(const char* full, unsigned table, const char* found) {
+        snprintf(windows, sizeof windows, "%s", full);
+        snprintf(native, sizeof native, "%s", found);
+        drives = table;
+        ops = host_ops_begun();
+    }
+
+    // Whether the answer stands for `full` with the drive table `table` (and the native path is
+    // then in `out`). It is asked once: every translation forgets it first (`forget`).
+    bool recalled(unsigned remembered, const char* full, unsigned table, char* out, size_t size) const {
+        if (remembered == 0 || table != remembered || ops != host_ops_begun() || strcmp(full, windows) != 0 ||
+            strlen(native) >= size)
+            return false;
+        strcpy(out, native);
+        return true;
+    }
+
+    unsigned forget() {
+        unsigned table = drives;
+        drives = 0;
+        return table;
+    }
+};
+thread_local missing_path g_missing;
+
 } // namespace
 
 int host_windows_name(const char* name, size_t length, char* out, size_t size) {
@@ -147,17 +182,28 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
     return host_native_path(path, out, size, &lookup);
 }
 
-int host_native_path(const char* path, char* out, size_t size, native_lookup* lookup) {
+int host_native_path(const char* path, char* out, size_t size, native_lookup* lookup, bool recall) {
     lookup->missing = false;
     lookup->known = false;
+    host_drives_hold hold;
+    unsigned remembered = g_missing.forget();
     char windows[HOST_PATH_MAX];
     if (host_full_path(path, windows, sizeof windows) != 0) return -1;
+    const char* folders[26];
+    unsigned drives = host_drive_folders(folders);
+    if (recall && g_missing.recalled(g_missing.drives, windows, drives, out, size)) {
+        lookup->missing = true;
+        return 0;
+    }
     char full[HOST_PATH_MAX * 3];
     if (cp1252_to_utf8(windows, strlen(windows), full, sizeof full) < 0)
         return host_fail(HOST_ERROR_TOO_LONG, "host path too long for %s", windows);
+    // The full form starts with an upper-case drive letter.
+    const char* drive = folders[full[0] - 'A'];
+    if (!drive) return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", full[0]);
     char native[NATIVE_PATH_MAX];
-    if (host_drive_folder(full[0], native, sizeof native) != 0)
-        return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", full[0]);
+    if (strlen(drive) >= sizeof native) return host_fail(HOST_ERROR_TOO_LONG, "host path too long for %s", full);
+    strcpy(native, drive);
     size_t used = strlen(native);
     if (used == 1) used = 0;  // the host root: names follow the slash directly
     // When every name exists as written, that is the match: one look instead of one a name.
@@ -209,6 +255,7 @@ int host_native_path(const char* path, char* out, size_t size, native_lookup* lo
     lookup->missing = !searching;
     if (used >= size) return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "buffer too small");
     memcpy(out, native, used + 1);
+    if (lookup->missing) g_missing.remember(windows, drives, native);
     return 0;
 }
 

@@ -238,14 +238,21 @@ void resolve_drive(const char* root, int index) {
     }
 }
 
+// The holds alive on this thread, and whether the table was looked at under the outermost.
+thread_local int g_holds = 0;
+thread_local bool g_held_checked = false;
+
 const drive_table* current_drives() {
     const char* root = host_root_folder();
     if (!root) return nullptr;
+    if (g_holds > 0 && g_held_checked && g_drives.generation != 0 && strcmp(g_drives.root, root) == 0)
+        return &g_drives;
     char drives[NATIVE_PATH_MAX];
     struct stat info;
     if (format_path(drives, sizeof drives, root, g_root_prefix ? "dosdevices" : "drives") != 0 ||
         stat(drives, &info) != 0)
         return nullptr;
+    g_held_checked = g_holds > 0;
     if (g_drives.generation != 0 && strcmp(g_drives.root, root) == 0 &&
         g_drives.inode == info.st_ino && g_drives.modified.tv_sec == info.st_mtim.tv_sec &&
         g_drives.modified.tv_nsec == info.st_mtim.tv_nsec)
@@ -260,6 +267,12 @@ const drive_table* current_drives() {
 }
 
 } // namespace
+
+host_drives_hold::host_drives_hold() {
+    if (g_holds++ == 0) g_held_checked = false;
+}
+
+host_drives_hold::~host_drives_hold() { g_holds--; }
 
 int host_drive_folder(char letter, char* out, size_t size) {
     int index = letter_index(letter);

@@ -29,7 +29,9 @@ struct host_source {
     uint64_t offset; // bytes read from the file so far
     size_t start;  // unread bytes of `buffer` lie in [start, end)
     size_t end;
-    char buffer[SOURCE_BUFFER];
+    // Made at the first small read: the transfer reads whole chunks or has the system copy,
+    // and a buffer made and freed with every file would only grow and shrink the heap.
+    char* buffer;
 };
 
 namespace {
@@ -81,6 +83,7 @@ host_source* host_source_open(const char* path) {
     source->size = source->pipe ? 0 : uint64_t(info.st_size);
     source->offset = 0;
     source->start = source->end = 0;
+    source->buffer = nullptr;
     return source;
 }
 
@@ -114,10 +117,12 @@ long host_source_read(host_source* source, void* buffer, size_t size, int timeou
     if (!source || !buffer) return host_fail(HOST_ERROR_INVALID_ARGUMENT, "nothing to read");
     // A caller that reads at least a buffer's worth at a time gets the bytes straight from the
     // system, without passing through the buffer.
-    if (source->start == source->end && size >= sizeof source->buffer)
+    if (source->start == source->end && size >= SOURCE_BUFFER)
         return read_system(source, static_cast<char*>(buffer), size, timeout_ms);
     if (source->start == source->end) {
-        long count = read_system(source, source->buffer, sizeof source->buffer, timeout_ms);
+        if (!source->buffer) source->buffer = static_cast<char*>(malloc(SOURCE_BUFFER));
+        if (!source->buffer) return host_fail(HOST_ERROR_NO_MEMORY, "no memory to read a file");
+        long count = read_system(source, source->buffer, SOURCE_BUFFER, timeout_ms);
         if (count <= 0) return count;
         source->start = 0;
         source->end = size_t(count);
@@ -195,5 +200,6 @@ long host_source_copy(host_source* source, FILE* out, size_t size) {
 void host_source_close(host_source* source) {
     if (!source) return;
     close(source->descriptor);
+    free(source->buffer);
     free(source);
 }

@@ -96,6 +96,34 @@ TEST_F(HostFiles, RelativeNamesOpenFromTheCurrentFolder) {
     }
 }
 
+// A look that found a file missing spares the look of the creation that follows it, and of
+// nothing else: a file made meanwhile under another letter case is the one then opened.
+TEST_F(HostFiles, AFileFoundMissingIsSoughtAgainOnceAnythingChanged) {
+    ASSERT_EQ(host_make_directory("C:\\Saves"), 0);
+    // Made beside the layer (by another program) after the look, and the folder looked at
+    // through the layer before the creation: the creation opens what is there.
+    EXPECT_EQ(host_path_type("C:\\Saves\\slot.dat"), HOST_PATH_NONE);
+    write_file(drive_c + "/Saves/SLOT.DAT", "first");
+    EXPECT_EQ(host_path_type("C:\\Saves"), HOST_PATH_FOLDER);
+    FILE* file = host_fopen("C:\\Saves\\slot.dat", "wb");
+    ASSERT_NE(file, nullptr) << host_last_error_text();
+    fputs("second", file);
+    fclose(file);
+    std::set<std::string> names;
+    host_list_directory("C:\\Saves", [](const char* name, bool, void* user) {
+        static_cast<std::set<std::string>*>(user)->insert(name);
+    }, &names);
+    EXPECT_EQ(names, std::set<std::string>{"SLOT.DAT"});
+    EXPECT_EQ(read_file(drive_c + "/Saves/SLOT.DAT"), "second");
+
+    // The look and the creation of the same file, one after the other.
+    EXPECT_EQ(host_path_type("C:\\Saves\\other.dat"), HOST_PATH_NONE);
+    file = host_fopen("C:\\Saves\\other.dat", "wb");
+    ASSERT_NE(file, nullptr) << host_last_error_text();
+    fclose(file);
+    EXPECT_EQ(host_path_type("C:\\SAVES\\OTHER.DAT"), HOST_PATH_FILE);
+}
+
 TEST_F(HostFiles, MakingAFolderTellsItsFailuresApart) {
     EXPECT_EQ(host_make_directory("C:\\Games"), 0);
     EXPECT_TRUE(exists(drive_c + "/Games"));
