@@ -121,36 +121,35 @@ size_t folder_match(const char* folder, const char* path) {
 }
 
 // The path the last translation on this thread found missing. The installer asks whether a file
-// exists and then makes it: when the next translation is that of the same path, for opening
-// it, and the drives are the same and no operation of this layer has begun since, it takes
-// the first one's answer instead of looking again.
+// exists and then makes it: when the next translation is that of the same path, for making
+// it, and no operation of this layer has begun since, it takes the first one's answer (drives
+// included) instead of looking again.
 struct missing_path {
     char windows[HOST_PATH_MAX];
     char native[NATIVE_PATH_MAX];
-    unsigned drives;
     unsigned long ops;
+    bool held;
 
-    void remember(const char* full, unsigned table, const char* found) {
+    void remember(const char* full, const char* found) {
         snprintf(windows, sizeof windows, "%s", full);
         snprintf(native, sizeof native, "%s", found);
-        drives = table;
         ops = host_ops_begun();
+        held = true;
     }
 
-    // Whether the answer stands for `full` with the drive table `table` (and the native path is
-    // then in `out`). It is asked once: every translation forgets it first (`forget`).
-    bool recalled(unsigned remembered, const char* full, unsigned table, char* out, size_t size) const {
-        if (remembered == 0 || table != remembered || ops != host_ops_begun() || strcmp(full, windows) != 0 ||
-            strlen(native) >= size)
+    // Whether the answer `was_held` before this translation stands for `full` (the native path
+    // is then in `out`). It is asked once: every translation forgets it first (`forget`).
+    bool recalled(bool was_held, const char* full, char* out, size_t size) const {
+        if (!was_held || ops != host_ops_begun() || strcmp(full, windows) != 0 || strlen(native) >= size)
             return false;
         strcpy(out, native);
         return true;
     }
 
-    unsigned forget() {
-        unsigned table = drives;
-        drives = 0;
-        return table;
+    bool forget() {
+        bool was_held = held;
+        held = false;
+        return was_held;
     }
 };
 thread_local missing_path g_missing;
@@ -186,15 +185,15 @@ int host_native_path(const char* path, char* out, size_t size, native_lookup* lo
     lookup->missing = false;
     lookup->known = false;
     host_drives_hold hold;
-    unsigned remembered = g_missing.forget();
+    bool was_held = g_missing.forget();
     char windows[HOST_PATH_MAX];
     if (host_full_path(path, windows, sizeof windows) != 0) return -1;
-    const char* folders[26];
-    unsigned drives = host_drive_folders(folders);
-    if (recall && g_missing.recalled(g_missing.drives, windows, drives, out, size)) {
+    if (recall && g_missing.recalled(was_held, windows, out, size)) {
         lookup->missing = true;
         return 0;
     }
+    const char* folders[26];
+    host_drive_folders(folders);
     char full[HOST_PATH_MAX * 3];
     if (cp1252_to_utf8(windows, strlen(windows), full, sizeof full) < 0)
         return host_fail(HOST_ERROR_TOO_LONG, "host path too long for %s", windows);
@@ -255,7 +254,7 @@ int host_native_path(const char* path, char* out, size_t size, native_lookup* lo
     lookup->missing = !searching;
     if (used >= size) return host_fail(HOST_ERROR_BUFFER_TOO_SMALL, "buffer too small");
     memcpy(out, native, used + 1);
-    if (lookup->missing) g_missing.remember(windows, drives, native);
+    if (lookup->missing) g_missing.remember(windows, native);
     return 0;
 }
 
