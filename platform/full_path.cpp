@@ -15,6 +15,14 @@ constexpr size_t MAX_NAME = 255;
 const char* const DEVICE_NAMES[] = {"CON", "PRN", "AUX", "NUL"};
 const char* const NUMBERED_DEVICES[] = {"COM", "LPT"};
 
+// The characters no Windows name may hold besides the control characters.
+bool is_reserved(unsigned char c) {
+    switch (c) {
+    case '<': case '>': case ':': case '"': case '|': case '?': case '*': case '\\': case '/': return true;
+    default: return false;
+    }
+}
+
 bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
@@ -40,7 +48,7 @@ int host_check_name(const char* name, size_t length) {
                          int(length), name);
     for (size_t i = 0; i < length; i++) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 32 || strchr("<>:\"|?*\\/", c))
+        if (c < 32 || is_reserved(c))
             return host_fail(HOST_ERROR_INVALID_NAME, "character not allowed in a name: %.*s",
                              int(length), name);
     }

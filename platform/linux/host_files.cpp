@@ -28,8 +28,12 @@ bool parse_mode(const char* mode, char* raw, char* text, bool* binary) {
     }
     if (b && t) return false;
     *binary = b;
-    snprintf(raw, 4, "%c%sb", mode[0], update ? "+" : "");
-    snprintf(text, 3, "%c%s", mode[0], update ? "+" : "");
+    char* r = raw;
+    char* x = text;
+    *r++ = *x++ = mode[0];
+    if (update) *r++ = *x++ = '+';
+    *r++ = 'b';
+    *r = *x = 0;
     return true;
 }
 

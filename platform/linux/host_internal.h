@@ -79,6 +79,8 @@ constexpr size_t HOST_NAME_BYTES = 255 * 3;
 // apart by what stat tells of the folder (`folder_info`, when the caller has just looked).
 bool host_listing_find(const char* folder, const struct stat* folder_info, const char* name, size_t length,
                        char* found);
+// The folder whose listing is kept ("" when none).
+const char* host_listing_folder();
 // Tells the kept listing of a name this process has just added to a folder (a file made, a
 // folder made, a file moved there), so that the folder is not read again for it.
 void host_listing_added(const char* native_path);

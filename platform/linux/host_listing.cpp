@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/windows_1252.h"
 
@@ -24,6 +26,10 @@ struct listing {
     size_t used, capacity;
     uint32_t* slots;  // open addressing: offset of a name + 1, 0 for a free slot
     uint32_t slot_count, count;
+    // The folder as read, kept open: its time after a name was added is looked up through it,
+    // without walking its path. (Should the path lead elsewhere by then, the next search sees
+    // another folder there and reads that one.)
+    int descriptor = -1;
 };
 
 listing g_listing;
@@ -42,6 +48,7 @@ uint32_t folded_hash(const char* name, size_t length) {
 void forget() {
     free(g_listing.names);
     free(g_listing.slots);
+    if (g_listing.descriptor >= 0) close(g_listing.descriptor);
     g_listing = {};
 }
 
@@ -117,6 +124,7 @@ bool read_folder(const char* folder, const struct stat& before) {
         return whole;
     }
     strcpy(g_listing.folder, folder);
+    g_listing.descriptor = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
     g_listing.device = after.st_dev;
     g_listing.inode = after.st_ino;
     g_listing.modified = after.st_mtim;
@@ -171,6 +179,8 @@ bool host_listing_find(const char* folder, const struct stat* folder_info, const
     return matched;
 }
 
+const char* host_listing_folder() { return g_listing.folder; }
+
 void host_listing_added(const char* native_path) {
     const char* slash = strrchr(native_path, '/');
     if (!slash || !g_listing.folder[0]) return;
@@ -181,7 +191,8 @@ void host_listing_added(const char* native_path) {
     // to the same folder in the same moment goes unseen until the folder changes again; the
     // folders an installation fills are its own.
     struct stat info;
-    if (stat(g_listing.folder, &info) != 0 || info.st_ino != g_listing.inode) {
+    int looked = g_listing.descriptor >= 0 ? fstat(g_listing.descriptor, &info) : stat(g_listing.folder, &info);
+    if (looked != 0 || info.st_ino != g_listing.inode) {
         forget();
         return;
     }

@@ -35,21 +35,48 @@ bool match_entry(const char* folder, const char* name, size_t length, bool not_a
     return host_listing_find(folder, folder_info, name, length, found);
 }
 
-// Writes the drive folder (its first `used` bytes) joined with the Windows names of `rest`
-// when that path exists exactly as written, and what lstat tells of it into `info`; false
-// otherwise (nothing written).
-bool exact_path(const char* folder, size_t used, const char* rest, char* out, size_t size, struct stat* info) {
-    char native[NATIVE_PATH_MAX];
-    if (used + strlen(rest) + 2 > sizeof native) return false;
+// Writes the drive folder (its first `used` bytes) joined with the Windows names of `rest` as
+// written into `native` (NATIVE_PATH_MAX bytes): its length, or 0 when it does not fit.
+size_t join_as_written(const char* folder, size_t used, const char* rest, char* native) {
+    if (used + strlen(rest) + 2 > NATIVE_PATH_MAX) return 0;
     memcpy(native, folder, used);
     size_t length = used;
     for (const char* c = rest; *c; c++) native[length++] = *c == '\\' ? '/' : *c;
     if (length > 1 && native[length - 1] == '/') length--;
     if (length == 0) native[length++] = '/';
     native[length] = 0;
-    if (length >= size || lstat(native, info) != 0) return false;
+    return length;
+}
+
+// Writes the joined path (join_as_written) into `out` when it exists exactly as written, and
+// what lstat tells of it into `info`; false otherwise (nothing written).
+bool exact_path(const char* folder, size_t used, const char* rest, char* out, size_t size, struct stat* info) {
+    char native[NATIVE_PATH_MAX];
+    size_t length = join_as_written(folder, used, rest, native);
+    if (length == 0 || length >= size || lstat(native, info) != 0) return false;
     memcpy(out, native, length + 1);
     return true;
+}
+
+// A name about to be made in the folder whose listing is kept (an installation filling a
+// folder): a look at the folder tells that the listing holds, and the listing that no name
+// matches, without a look at the name's own path first. Writes the path into `out` when the
+// name is new there; false when that is not known so.
+bool new_in_listed_folder(const char* folder, size_t used, char* rest, char* last, char* out, size_t size) {
+    char parent[NATIVE_PATH_MAX];
+    *last = 0;
+    bool listed = join_as_written(folder, used, rest, parent) != 0 && strcmp(parent, "/") != 0 &&
+                  strcmp(parent, host_listing_folder()) == 0;
+    *last = '\\';
+    const char* name = last + 1;
+    size_t length = strlen(name);
+    struct stat info;
+    char found[HOST_NAME_BYTES + 1];
+    if (!listed || length == 0 || length > HOST_NAME_BYTES || lstat(parent, &info) != 0 || !S_ISDIR(info.st_mode) ||
+        host_listing_find(parent, &info, name, length, found))
+        return false;
+    int written = snprintf(out, size, "%s/%s", parent, name);
+    return written > 0 && size_t(written) < size;
 }
 
 // Turns a host path into an absolute one without "." and ".." (text only).
@@ -131,10 +158,11 @@ struct missing_path {
     bool held;
 
     void remember(const char* full, const char* found) {
-        snprintf(windows, sizeof windows, "%s", full);
-        snprintf(native, sizeof native, "%s", found);
+        held = strlen(full) < sizeof windows && strlen(found) < sizeof native;
+        if (!held) return;
+        strcpy(windows, full);
+        strcpy(native, found);
         ops = host_ops_begun();
-        held = true;
     }
 
     // Whether the answer `was_held` before this translation stands for `full` (the native path
@@ -205,6 +233,12 @@ int host_native_path(const char* path, char* out, size_t size, native_lookup* lo
     strcpy(native, drive);
     size_t used = strlen(native);
     if (used == 1) used = 0;  // the host root: names follow the slash directly
+    char* last = strrchr(full + 2, '\\');
+    if (last && last > full + 2 && new_in_listed_folder(native, used, full + 2, last, out, size)) {
+        lookup->missing = true;
+        g_missing.remember(windows, out);
+        return 0;
+    }
     // When every name exists as written, that is the match: one look instead of one a name.
     // The same holds for the folder of a file about to be made: only its own name is sought.
     if (exact_path(native, used, full + 2, out, size, &lookup->info)) {
@@ -212,7 +246,6 @@ int host_native_path(const char* path, char* out, size_t size, native_lookup* lo
         return 0;
     }
     const char* c = full + 2;
-    char* last = strrchr(full + 2, '\\');
     // The whole path as written is missing: when its folder exists as written, its own name
     // is looked for in the folder's listing only.
     bool only_last = false;
