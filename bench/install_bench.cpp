@@ -73,6 +73,25 @@ double median_of(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// One round: the installation into a fresh root and cp of its files, the two taking turns going
+// first (`round`), so that neither always meets the other's traces. False when either failed.
+bool run_round(Medium& m, int round, double* installed, double* copied) {
+    std::string root = m.dir.file("root" + std::to_string(round)), copy = m.dir.file("cp" + std::to_string(round));
+    // A fresh Wine-prefix root each time; desktop entries go below the benchmark's folder.
+    std::string install = "SETUP_ROOT='" + root + "' XDG_DATA_HOME='" + m.dir.file("xdg") + "' '" +
+                          m.dir.file("medium/setup") + "' /silent /type=Full '/dir=C:\\GAMES\\BENCH' >/dev/null";
+    // cp copies into a folder as deep as the installer's destination (made beforehand), so that
+    // both walk paths of the same length for every file they make.
+    fs::create_directories(copy + "/drive_c/GAMES");
+    std::string cp = "cp -r '" + m.dir.file("medium/files") + "' '" + copy + "/drive_c/GAMES/BENCH'";
+    if (round % 2) *copied = seconds_of(cp);
+    *installed = seconds_of(install);
+    if (!(round % 2)) *copied = seconds_of(cp);
+    fs::remove_all(root);
+    fs::remove_all(copy);
+    return *installed >= 0 && *copied >= 0;
+}
+
 void BM_InstallNextToCp(benchmark::State& state) {
     Medium& m = medium();
     if (!m.ready) {
@@ -80,28 +99,18 @@ void BM_InstallNextToCp(benchmark::State& state) {
         return;
     }
     std::vector<double> cp_times, setup_times;
+    double installed = 0, copied = 0;
+    // Two rounds first that count for nothing: the machine settles after the medium was made.
     int round = 0;
+    for (; round < 2; round++) run_round(m, round, &installed, &copied);
     for (auto _ : state) {
-        std::string root = m.dir.file("root" + std::to_string(round)), copy = m.dir.file("cp" + std::to_string(round));
-        round++;
-        // A fresh Wine-prefix root each time; desktop entries go below the benchmark's folder.
-        std::string install = "SETUP_ROOT='" + root + "' XDG_DATA_HOME='" + m.dir.file("xdg") + "' '" +
-                              m.dir.file("medium/setup") + "' /silent /type=Full '/dir=C:\\GAMES\\BENCH' >/dev/null";
-        std::string cp = "cp -r '" + m.dir.file("medium/files") + "' '" + copy + "'";
-        // The two take turns going first, so that neither always meets the other's traces.
-        double installed = 0, copied = 0;
-        if (round % 2) copied = seconds_of(cp);
-        installed = seconds_of(install);
-        if (!(round % 2)) copied = seconds_of(cp);
-        if (installed < 0 || copied < 0) {
+        if (!run_round(m, round++, &installed, &copied)) {
             state.SkipWithError("the installation or cp failed");
             break;
         }
         setup_times.push_back(installed);
         cp_times.push_back(copied);
         state.SetIterationTime(installed);
-        fs::remove_all(root);
-        fs::remove_all(copy);
     }
     if (setup_times.empty()) return;
     // Medians of the rounds: a round that another program on the machine slowed down moves
@@ -111,7 +120,7 @@ void BM_InstallNextToCp(benchmark::State& state) {
     state.counters["cp_MBps"] = double(m.bytes) / 1e6 / cp_seconds;
     state.counters["ratio"] = cp_seconds / setup_seconds;
 }
-BENCHMARK(BM_InstallNextToCp)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_InstallNextToCp)->Unit(benchmark::kMillisecond)->Iterations(31)->UseManualTime();
 
 } // namespace
 
