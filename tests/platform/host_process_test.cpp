@@ -159,8 +159,14 @@ TEST_F(HostLock, ProgramsStartedLaterDoNotKeepTheLock) {
     ASSERT_EQ(host_set_cwd("C:\\"), 0);
     ASSERT_EQ(host_spawn("Z:\\bin\\sh", WAIT_FOR_GO, 0, nullptr), 0);
     host_lock_release(lock);
-    int again = host_lock_create("Setup Game");
-    EXPECT_GE(again, 0);
+    // The started program's copy of the descriptor closes as it starts: the system lets the
+    // caller go on a moment before that, so the lock is free shortly after, not at once.
+    int again = -1;
+    for (int i = 0; i < 200 && again < 0; i++) {
+        again = host_lock_create("Setup Game");
+        if (again < 0) usleep(10000);
+    }
+    EXPECT_GE(again, 0) << host_last_error_text();
     host_lock_release(again);
     EXPECT_EQ(release_shell(drive_c), "go\n");
 }
