@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -201,7 +202,7 @@ namespace {
 
 // The drive folders as last resolved, with what they were resolved from: the root and the
 // state of its drives folder. Adding, removing or replacing a drive (a folder or a link in
-// drives/) changes that folder's modification time, so one stat tells whether the table still
+// drives/) changes that folder's modification time, so one look tells whether the table still
 // holds; path translation asks for it on every call.
 struct drive_table {
     char root[NATIVE_PATH_MAX];
@@ -242,16 +243,38 @@ void resolve_drive(const char* root, int index) {
 thread_local int g_holds = 0;
 thread_local bool g_held_checked = false;
 
+// The drives folder of the root named in `g_looked_root`, kept open, so that the look on every
+// translation need not walk its path.
+int g_drives_descriptor = -1;
+char g_looked_root[NATIVE_PATH_MAX];
+
+// What stat tells of the root's drives folder: through the kept descriptor while it is this
+// root's and its folder still exists, else by path (and kept for the next look).
+bool look_at_drives(const char* root, struct stat* info) {
+    if (g_drives_descriptor >= 0 && strcmp(g_looked_root, root) == 0 && fstat(g_drives_descriptor, info) == 0 &&
+        info->st_nlink > 0)
+        return true;
+    if (g_drives_descriptor >= 0) close(g_drives_descriptor);
+    g_drives_descriptor = -1;
+    char path[NATIVE_PATH_MAX];
+    if (format_path(path, sizeof path, root, g_root_prefix ? "dosdevices" : "drives") != 0) return false;
+    g_drives_descriptor = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (g_drives_descriptor >= 0 && fstat(g_drives_descriptor, info) == 0) {
+        strcpy(g_looked_root, root);
+        return true;
+    }
+    if (g_drives_descriptor >= 0) close(g_drives_descriptor);
+    g_drives_descriptor = -1;
+    return false;
+}
+
 const drive_table* current_drives() {
     const char* root = host_root_folder();
     if (!root) return nullptr;
     if (g_holds > 0 && g_held_checked && g_drives.generation != 0 && strcmp(g_drives.root, root) == 0)
         return &g_drives;
-    char drives[NATIVE_PATH_MAX];
     struct stat info;
-    if (format_path(drives, sizeof drives, root, g_root_prefix ? "dosdevices" : "drives") != 0 ||
-        stat(drives, &info) != 0)
-        return nullptr;
+    if (!look_at_drives(root, &info)) return nullptr;
     g_held_checked = g_holds > 0;
     if (g_drives.generation != 0 && strcmp(g_drives.root, root) == 0 &&
         g_drives.inode == info.st_ino && g_drives.modified.tv_sec == info.st_mtim.tv_sec &&
