@@ -11,19 +11,23 @@
 #include "app/macros.h"
 #include "app/message_format.h"
 #include "app/settings.h"
+#include "app/transfer.h"
 #include "db/debug.h"
 #include "db/file_db.h"
 
 namespace {
 
-// The size given by the last "s=" line of a file list.
-uint64_t list_size(fdb_stream* list) {
-    uint64_t size = 0;
+// The size given by the last "s=" line of a file list, and the longest destination name the
+// list makes (one pass for both).
+void scan_list(fdb_stream* list, install_type* type) {
     char line[FILE_LIST_LINE_SIZE];
     bool whole;
-    while (file_list_next(list, line, &whole))
-        if (whole && line[0] == 's' && line[1] == '=') size = uint64_t(strtoull(line + 2, nullptr, 10));
-    return size;
+    while (file_list_next(list, line, &whole)) {
+        if (!whole) continue;
+        if (line[0] == 's' && line[1] == '=') type->size = uint64_t(strtoull(line + 2, nullptr, 10));
+        int length = transfer_line_name_length(line);
+        if (length > type->longest) type->longest = length;
+    }
 }
 
 void read_type(const sorted_dict* settings, install_type* type, const char* name) {
@@ -37,7 +41,7 @@ void read_type(const sorted_dict* settings, install_type* type, const char* name
         setup_message_box("Could not find %s in database file.", expanded);
         return;
     }
-    type->size = list_size(list);
+    scan_list(list, type);
     fdb_fclose(list);
     debug_printf("Total size of '%s' is %llu bytes.\n", type->name, static_cast<unsigned long long>(type->size));
 

@@ -15,6 +15,7 @@ struct install_type {
     char name[INSTALL_TYPE_NAME_SIZE];       // as listed in "InstallTypes"; its own section
     char display[INSTALL_TYPE_DISPLAY_SIZE]; // the line shown in the panel's type list
     uint64_t size;                           // total bytes of the type's files (over 4 GiB too)
+    int longest;                             // of the destination names of its list (0: not known)
 };
 
 struct install_session;

@@ -591,23 +591,27 @@ void transfer_files(install_session* session) {
 
 int transfer_longest_name(const install_session* session, int type) {
     if (type < 0 || type >= session->type_count) return -1;
+    // Worked out with the type's size when the types were read.
+    if (session->types[type].longest > 0) return session->types[type].longest;
     fdb_stream* list = open_file_list(session->settings, session->types[type]);
     if (!list) return -1;
-    size_t longest = 0;
+    int longest = 0;
     char line[FILE_LIST_LINE_SIZE];
     bool whole;
     while (file_list_next(list, line, &whole)) {
-        size_t length = 0;
-        if (whole && line[0] == 'd' && line[1] == '=') length = strlen(line + 2);
-        if (whole && line[0] == 'f' && line[1] == '=') {
-            char source[LINE_SIZE] = "", destination[LINE_SIZE] = "";
-            split_names(line + 2, source, destination, false);
-            length = strlen(destination);
-        }
+        int length = whole ? transfer_line_name_length(line) : 0;
         if (length > longest) longest = length;
     }
     fdb_fclose(list);
-    return int(longest);
+    return longest;
+}
+
+int transfer_line_name_length(const char* line) {
+    if (line[0] == 'd' && line[1] == '=') return int(strlen(line + 2));
+    if (line[0] != 'f' || line[1] != '=') return 0;
+    char source[LINE_SIZE] = "", destination[LINE_SIZE] = "";
+    split_names(line + 2, source, destination, false);
+    return int(strlen(destination));
 }
 
 void progress_open(const sorted_dict* settings) {

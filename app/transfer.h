@@ -65,6 +65,9 @@ int make_logged_directory(install_log* log, const char* folder);
 // ("d=" folders, "f=" destination names); -1 when the type has no list that can be read. The
 // destination check makes sure that every path the list makes fits the path buffers.
 int transfer_longest_name(const install_session* session, int type);
+// The length of the destination name a whole "d=" or "f=" line of a file list makes; 0 for
+// other lines.
+int transfer_line_name_length(const char* line);
 // Opens the file list of an install type; null when it has none or it cannot be opened.
 fdb_stream* open_file_list(const sorted_dict* settings, const install_type& type);
 // Bytes written by the last transfer.
