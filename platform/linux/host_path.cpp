@@ -226,7 +226,7 @@ int host_native_path(const char* path, char* out, size_t size, native_lookup* lo
     if (cp1252_to_utf8(windows, strlen(windows), full, sizeof full) < 0)
         return host_fail(HOST_ERROR_TOO_LONG, "host path too long for %s", windows);
     // The full form starts with an upper-case drive letter.
-    const char* drive = folders[full[0] - 'A'];
+    const char* drive = full[0] >= 'A' && full[0] <= 'Z' ? folders[full[0] - 'A'] : nullptr;
     if (!drive) return host_fail(HOST_ERROR_INVALID_DRIVE, "drive %c: does not exist", full[0]);
     char native[NATIVE_PATH_MAX];
     if (strlen(drive) >= sizeof native) return host_fail(HOST_ERROR_TOO_LONG, "host path too long for %s", full);
