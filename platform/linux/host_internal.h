@@ -24,16 +24,6 @@ const char* host_root_folder();
 // Writes root + "/" + name; -1 when it does not fit.
 int host_root_file(const char* name, char* out, size_t size);
 
-// While one lives, the drive table that was looked at first stands for the calls that follow
-// on this thread: a translation looks at the drives folder once, its current folder's
-// translation included.
-struct host_drives_hold {
-    host_drives_hold();
-    ~host_drives_hold();
-    host_drives_hold(const host_drives_hold&) = delete;
-    host_drives_hold& operator=(const host_drives_hold&) = delete;
-};
-
 // Writes the resolved folder of a drive (`letter` 'a' to 'z'); -1 when there is no such drive.
 int host_drive_folder(char letter, char* out, size_t size);
 // Points `folders` at the resolved folders of the drives A to Z (null for no drive); valid

@@ -212,7 +212,6 @@ int host_from_windows_path(const char* path, char* out, size_t size) {
 int host_native_path(const char* path, char* out, size_t size, native_lookup* lookup, bool recall) {
     lookup->missing = false;
     lookup->known = false;
-    host_drives_hold hold;
     bool was_held = g_missing.forget();
     char windows[HOST_PATH_MAX];
     if (host_full_path(path, windows, sizeof windows) != 0) return -1;

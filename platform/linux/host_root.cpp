@@ -239,10 +239,6 @@ void resolve_drive(const char* root, int index) {
     }
 }
 
-// The holds alive on this thread, and whether the table was looked at under the outermost.
-thread_local int g_holds = 0;
-thread_local bool g_held_checked = false;
-
 // The drives folder of the root named in `g_looked_root`, kept open, so that the look on every
 // translation need not walk its path.
 int g_drives_descriptor = -1;
@@ -255,27 +251,19 @@ bool look_at_drives(const char* root, struct stat* info) {
         info->st_nlink > 0)
         return true;
     if (g_drives_descriptor >= 0) close(g_drives_descriptor);
-    g_drives_descriptor = -1;
     char path[NATIVE_PATH_MAX];
-    if (format_path(path, sizeof path, root, g_root_prefix ? "dosdevices" : "drives") != 0) return false;
-    g_drives_descriptor = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (g_drives_descriptor >= 0 && fstat(g_drives_descriptor, info) == 0) {
-        strcpy(g_looked_root, root);
-        return true;
-    }
-    if (g_drives_descriptor >= 0) close(g_drives_descriptor);
-    g_drives_descriptor = -1;
-    return false;
+    g_drives_descriptor = format_path(path, sizeof path, root, g_root_prefix ? "dosdevices" : "drives") == 0
+                              ? open(path, O_PATH | O_DIRECTORY | O_CLOEXEC)
+                              : -1;
+    strcpy(g_looked_root, root);
+    return g_drives_descriptor >= 0 && fstat(g_drives_descriptor, info) == 0;
 }
 
 const drive_table* current_drives() {
     const char* root = host_root_folder();
     if (!root) return nullptr;
-    if (g_holds > 0 && g_held_checked && g_drives.generation != 0 && strcmp(g_drives.root, root) == 0)
-        return &g_drives;
     struct stat info;
     if (!look_at_drives(root, &info)) return nullptr;
-    g_held_checked = g_holds > 0;
     if (g_drives.generation != 0 && strcmp(g_drives.root, root) == 0 &&
         g_drives.inode == info.st_ino && g_drives.modified.tv_sec == info.st_mtim.tv_sec &&
         g_drives.modified.tv_nsec == info.st_mtim.tv_nsec)
@@ -290,12 +278,6 @@ const drive_table* current_drives() {
 }
 
 } // namespace
-
-host_drives_hold::host_drives_hold() {
-    if (g_holds++ == 0) g_held_checked = false;
-}
-
-host_drives_hold::~host_drives_hold() { g_holds--; }
 
 int host_drive_folder(char letter, char* out, size_t size) {
     int index = letter_index(letter);
